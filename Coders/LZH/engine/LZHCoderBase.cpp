@@ -1,0 +1,3 @@
+#include "Coders/LZH/engine/LZHCoderBase.h"
+
+LZHCoderBase::~LZHCoderBase() { EmptyStacks(); }

@@ -1,0 +1,191 @@
+// Construction, reset, Init and Final of the engine, and ownership of its arrays.
+#include "Coders/LZH/engine/LZHCoderFrozen.h"
+
+#include <cstring>
+#include <new>
+
+using namespace LZHFormat;
+
+namespace {
+
+template <typename T>
+bool AllocateZeroed(T*& array, size_t count) {
+    array = new (std::nothrow) T[count];
+    if (array == nullptr) return false;
+    std::memset(array, 0, count * sizeof(T));
+    return true;
+}
+
+template <typename T>
+void Release(T*& array) {
+    delete[] array;
+    array = nullptr;
+}
+
+void WriteBufferInfo(CoderBufferInfo* info, uint32_t inputBlock, uint32_t outputBuffer) {
+    info->inputBlockSize = inputBlock;
+    info->outputBufferSize = outputBuffer;
+    info->inputBlockSize64Low = inputBlock;
+    info->inputBlockSize64High = 0;
+    info->outputSize64Low = outputBuffer;
+    info->outputSize64High = 0;
+}
+
+}  // namespace
+
+LZHCoderFrozen::LZHCoderFrozen() { ResetEngine(); }
+
+LZHCoderFrozen::~LZHCoderFrozen() {
+    FreeEncoderArrays();
+    // A decompression run that was never closed still owns its arrays.
+    FreeDecoderArrays();
+}
+
+void LZHCoderFrozen::ResetEngine() {
+    DictBits = static_cast<uint8_t>(EncoderDictBits);
+    encodePositionWidth = static_cast<uint8_t>(EncoderPositionWidth);
+    DictSize = EncoderDictSize;
+    encodePositionCodes = EncoderPositionCodes;
+    status = ResultOk;
+
+    std::memset(symbolLen, 0, sizeof symbolLen);
+    std::memset(auxLen, 0, sizeof auxLen);
+    std::memset(symbolFreq, 0, sizeof symbolFreq);
+    std::memset(positionFreq, 0, sizeof positionFreq);
+    std::memset(lengthCodeFreq, 0, sizeof lengthCodeFreq);
+    std::memset(symbolCode, 0, sizeof symbolCode);
+    std::memset(auxCode, 0, sizeof auxCode);
+    std::memset(leftChild, 0, sizeof leftChild);
+    std::memset(rightChild, 0, sizeof rightChild);
+    std::memset(heap, 0, sizeof heap);
+    std::memset(depthCount, 0, sizeof depthCount);
+
+    firstFillPending = 1;
+    inputEnded = 0;
+    fillIndex = static_cast<uint32_t>(DictSize);
+    fillNeed = DictSize + 256;
+    heldOffset = 0;
+    heldLength = 0;
+
+    // Only ever run on an engine that holds no arrays: every run gets a new engine.
+    inputCopy = nullptr;
+    readSymbolLen = readAuxLen = symbolLookup = auxLookup = treeLeft = treeRight = nullptr;
+    chainPrev = chainNext = nodeDepth = parentOf = nodePos = nullptr;
+    window = itemBuffer = childCount = nullptr;
+
+    EmptyStacks();
+
+    decodeDictBits = decodePositionCodes = decodePositionWidth = 0;
+    windowSize = 0;
+    nextBits = 0;
+    pendingByte = 0;
+    pendingBits = 0;
+    inputPos = 0;
+    inputAvail = 0;
+    itemsLeft = 0;
+    outputBuffer = nullptr;
+    outputPos = 0;
+    copyFrom = 0;
+    copyLeft = 0;
+    producedTotal = 0;
+    expectedSize = 0;
+    blocksEnded = 0;
+    awaitingBlock = false;
+    decodeFinished = false;
+    encodeFinished = false;
+}
+
+bool LZHCoderFrozen::AllocateDecoderArrays() {
+    FreeDecoderArrays();
+    if (AllocateZeroed(inputCopy, InputCopySize) &&
+        AllocateZeroed(readSymbolLen, MaxSymbolLengths) &&
+        AllocateZeroed(readAuxLen, MaxAuxLengths) &&
+        AllocateZeroed(auxLookup, AuxLookupSize) &&
+        AllocateZeroed(treeLeft, TreeNodeLimit) &&
+        AllocateZeroed(treeRight, TreeNodeLimit) &&
+        AllocateZeroed(symbolLookup, SymbolLookupSize)) {
+        return true;
+    }
+    FreeDecoderArrays();
+    return false;
+}
+
+void LZHCoderFrozen::FreeDecoderArrays() {
+    Release(inputCopy);
+    Release(readSymbolLen);
+    Release(readAuxLen);
+    Release(auxLookup);
+    Release(treeLeft);
+    Release(treeRight);
+    Release(symbolLookup);
+}
+
+bool LZHCoderFrozen::AllocateEncoderArrays() {
+    FreeEncoderArrays();
+    // The dictionary's 16-bit arrays need no initial contents; the window, the item buffer
+    // and the child counts start zeroed.
+    chainPrev = new (std::nothrow) uint16_t[ChainPrevSize];
+    chainNext = new (std::nothrow) uint16_t[ChainNextSize];
+    nodeDepth = new (std::nothrow) uint16_t[NodeDepthSize];
+    parentOf = new (std::nothrow) uint16_t[ParentOfSize];
+    nodePos = new (std::nothrow) uint16_t[NodePosSize];
+    if (chainPrev && chainNext && nodeDepth && parentOf && nodePos &&
+        AllocateZeroed(window, static_cast<size_t>(2 * DictSize + 257)) &&
+        AllocateZeroed(itemBuffer, ItemBufferSize) &&
+        AllocateZeroed(childCount, static_cast<size_t>(DictSize + 256))) {
+        return true;
+    }
+    FreeEncoderArrays();
+    return false;
+}
+
+void LZHCoderFrozen::FreeEncoderArrays() {
+    Release(chainPrev);
+    Release(chainNext);
+    Release(nodeDepth);
+    Release(parentOf);
+    Release(nodePos);
+    Release(window);
+    Release(itemBuffer);
+    Release(childCount);
+}
+
+CoderResult LZHCoderFrozen::InitUncompress(CoderBufferInfo* info, uint32_t method) {
+    if (info == nullptr) return ResultInvalidArgument;
+    ResetEngine();
+    // The coder object passes only methods 4 to 7; anything else is clamped to a valid row
+    // so that the tables below are never indexed out of range.
+    uint32_t row = method >= FirstMethod && method <= LastMethod ? method - FirstMethod : 2;
+    const MethodParameters& params = Methods[row];
+    decodeDictBits = params.dictBits;
+    decodePositionWidth = params.positionWidth;
+    windowSize = params.windowSize;
+    decodePositionCodes = static_cast<uint8_t>(decodeDictBits + 1);
+    if (!AllocateDecoderArrays()) return ResultNoEngine;
+    outputPos = 0;
+    producedTotal = 0;
+    expectedSize = static_cast<uint64_t>(info->outputSize64Low) |
+                   (static_cast<uint64_t>(info->outputSize64High) << 32);
+    WriteBufferInfo(info, static_cast<uint32_t>(windowSize), DecoderOutputBufferSize);
+    return ResultOk;
+}
+
+CoderResult LZHCoderFrozen::InitCompress(CoderBufferInfo* info, int32_t /*option*/) {
+    if (info == nullptr) return ResultInvalidArgument;
+    ResetEngine();
+    if (!AllocateEncoderArrays()) return ResultNoEngine;
+    ResetDictionary();
+    ResetEncoderState();
+    WriteBufferInfo(info, static_cast<uint32_t>(DictSize), OutputChunkSize);
+    return ResultOk;
+}
+
+CoderResult LZHCoderFrozen::FinalUncompress() {
+    FreeDecoderArrays();
+    return ResultOk;
+}
+
+CoderResult LZHCoderFrozen::FinalCompress() {
+    FreeEncoderArrays();
+    return ResultOk;
+}

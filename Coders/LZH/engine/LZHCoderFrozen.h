@@ -1,0 +1,225 @@
+// The LZH codec engine: one object per run and direction, holding the whole state of the
+// resumable decompressor (lh4-lh7) and compressor (16 KB dictionary, read as lh6/lh7).
+//
+// Every routine that reads input or writes output can stop at any bit and go on at exactly
+// that point in the next buffer call: it records a resume tag and the values it still needs
+// on the continuation stacks, and everything else lives in the members below.
+//
+// The code is split by concern:
+//   LZHCoderFrozen.cpp  construction, reset, Init/Final, array ownership
+//   BitInput.cpp        FetchByte, FillBits, GetBits, StartBitInput
+//   DecodeTables.cpp    BuildDecodeTable, ReadAuxLengths, ReadSymbolLengths
+//   Decoder.cpp         PrepareUncompressBuffer, UncompressBuffer, DecodeSymbol, DecodePosition
+//   BitOutput.cpp       WriteBits
+//   Huffman.cpp         BuildHuffmanCode and its helpers
+//   BlockEncoder.cpp    BufferItem, WriteBlock, the table writers, FinishEncoding
+//   Dictionary.cpp      the Patricia-tree match finder
+//   Compressor.cpp      PrepareCompressBuffer, FlushCompressBuffer, CompressBuffer, AdvanceWindow
+#pragma once
+
+#include <cstdint>
+
+#include "Coders/LZH/engine/LZHCoderBase.h"
+#include "Coders/LZH/engine/StreamFormat.h"
+
+class LZHCoderFrozen : public LZHCoderBase {
+public:
+    LZHCoderFrozen();
+    ~LZHCoderFrozen() override;
+
+    // InitCompress and InitUncompress return ResultNoEngine when the run's arrays cannot be
+    // allocated; the engine must then not be used.
+    CoderResult InitCompress(CoderBufferInfo* info, int32_t option) override;
+    CoderResult InitUncompress(CoderBufferInfo* info, uint32_t method) override;
+    CoderResult PrepareCompressBuffer(const uint8_t* data, uint32_t length) override;
+    CoderResult FlushCompressBuffer() override;
+    CoderResult PrepareUncompressBuffer(const uint8_t* data, uint32_t length) override;
+    CoderResult CompressBuffer(uint8_t* out, uint32_t outSize, uint32_t* produced) override;
+    CoderResult UncompressBuffer(uint8_t* out, uint32_t outSize, uint32_t* produced) override;
+    CoderResult FinalCompress() override;
+    CoderResult FinalUncompress() override;
+
+    // Test hook: called with every item the compression loop hands to the block encoder
+    // (symbol 0-255 literal, 256-509 match; position = distance - 1).
+    using ItemObserver = void (*)(void* context, uint16_t symbol, uint16_t position);
+    void SetItemObserver(ItemObserver observer, void* context) {
+        itemObserver = observer;
+        itemObserverContext = context;
+    }
+
+    CoderResult Status() const { return status; }
+
+    // The engine is a plain state record for its own routines and for white-box tests.
+    // ---------------------------------------------------------------- shell (LZHCoderFrozen.cpp)
+    void ResetEngine();
+    bool AllocateDecoderArrays();
+    void FreeDecoderArrays();
+    bool AllocateEncoderArrays();
+    void FreeEncoderArrays();
+
+    // ---------------------------------------------------------------- bit input (BitInput.cpp)
+    uint8_t FetchByte(bool& suspended);
+    int FillBits(int n);
+    uint16_t GetBits(int n, bool& suspended);
+    int StartBitInput();
+
+    // ---------------------------------------------------------------- tables (DecodeTables.cpp)
+    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, uint16_t* table);
+    bool ReadAuxLengths(int m, int w, int special, bool& suspended);
+    bool ReadSymbolLengths(bool& suspended);
+
+    // ---------------------------------------------------------------- decoder (Decoder.cpp)
+    uint16_t DecodeSymbol(uint32_t& ended, bool& suspended);
+    uint16_t DecodePosition(bool& suspended);
+
+    // ---------------------------------------------------------------- bit output (BitOutput.cpp)
+    int WriteBits(int count, uint16_t value);
+
+    // ---------------------------------------------------------------- Huffman (Huffman.cpp)
+    int BuildHuffmanCode(int n, uint16_t* freq, uint8_t* lengths, uint16_t* codes);
+    void SiftDown(int i);
+    void CountLeafDepths(int node);
+    void AssignCodeLengths(int root, uint8_t* lengths);
+    void AssignCanonicalCodes(int n, const uint8_t* lengths, uint16_t* codes);
+
+    // ---------------------------------------------------------------- block encoder (BlockEncoder.cpp)
+    int BufferItem(uint16_t symbol, uint16_t position);
+    int WriteBlock();
+    void CountLengthCodeFrequencies();
+    int WriteSymbolLengths();
+    int WriteAuxLengths(int n, int countWidth, int special);
+    int EmitSymbol(uint16_t symbol);
+    int EmitPosition(uint16_t p);
+    int FinishEncoding();
+
+    // ---------------------------------------------------------------- dictionary (Dictionary.cpp)
+    void ResetDictionary();
+    uint16_t FindChild(uint16_t q, uint8_t c);
+    void LinkChild(uint16_t q, uint8_t c, uint16_t r);
+    void SplitEdge(uint16_t old);
+    void InsertString();
+    void RemoveOldString();
+
+    // ---------------------------------------------------------------- compressor (Compressor.cpp)
+    int AdvanceWindow();
+    void ResetEncoderState();
+
+    // ================================================================ state
+    // Status
+    CoderResult status = ResultOk;
+
+    // Compressor parameters (fixed)
+    uint8_t DictBits = 0;
+    int32_t DictSize = 0;
+    int32_t encodePositionCodes = 0;
+    uint8_t encodePositionWidth = 0;
+
+    // Decompressor parameters (from the method)
+    uint8_t decodeDictBits = 0;
+    uint8_t decodePositionCodes = 0;
+    uint8_t decodePositionWidth = 0;
+    int32_t windowSize = 0;
+
+    // Input handoff, shared by both directions
+    const uint8_t* blockData = nullptr;
+    int64_t blockSize = 0;
+    uint32_t inputEnded = 0;
+    uint32_t firstFillPending = 0;
+
+    // Decoder input
+    uint8_t* inputCopy = nullptr;
+    uint16_t nextBits = 0;
+    uint8_t pendingByte = 0;
+    uint8_t pendingBits = 0;
+    int64_t inputPos = 0;
+    int64_t inputAvail = 0;
+    bool awaitingBlock = false;  // input was asked for and no block has been handed over since
+
+    // Decoder tables
+    uint16_t* readSymbolLen = nullptr;  // 511
+    uint16_t* readAuxLen = nullptr;     // 20
+    uint16_t* symbolLookup = nullptr;   // 4,097
+    uint16_t* auxLookup = nullptr;      // 256
+    uint16_t* treeLeft = nullptr;       // 1,020
+    uint16_t* treeRight = nullptr;      // 1,020
+    uint16_t itemsLeft = 0;
+
+    // Decoder output
+    uint8_t* outputBuffer = nullptr;
+    int32_t outputPos = 0;
+    int32_t copyFrom = 0;
+    int32_t copyLeft = 0;
+    uint64_t producedTotal = 0;
+    uint64_t expectedSize = 0;
+    uint32_t blocksEnded = 0;
+    bool decodeFinished = false;  // the end of the stream has been reported to the host
+
+    // Bit output
+    uint8_t bitBuffer = 0;
+    uint8_t bitsFree = 8;
+    uint32_t chunkPos = 0;
+    uint8_t* outBuffer = nullptr;
+    uint32_t* outCount = nullptr;
+
+    // Huffman construction
+    uint16_t symbolFreq[1020] = {};
+    uint16_t positionFreq[34] = {};
+    uint16_t lengthCodeFreq[38] = {};
+    uint8_t symbolLen[511] = {};
+    uint16_t symbolCode[511] = {};
+    uint8_t auxLen[20] = {};
+    uint16_t auxCode[20] = {};
+    uint16_t leftChild[1020] = {};
+    uint16_t rightChild[1020] = {};
+    int32_t heap[511] = {};
+    int32_t heapSize = 0;
+    int32_t leafLimit = 0;
+    int16_t depth = 0;
+    uint16_t depthCount[18] = {};
+    uint16_t* sortCursor = nullptr;
+    const uint16_t* heapFreq = nullptr;  // frequencies of the build in progress (SiftDown)
+
+    // Block encoder
+    uint8_t* itemBuffer = nullptr;  // 32,769
+    uint16_t itemPos = 0;
+    uint16_t flagPos = 0;
+    uint16_t flagMask = 0;
+    uint16_t codeRoot = 0;
+    uint16_t blockItemCount = 0;
+    uint16_t itemReadPos = 0;
+    uint16_t itemFlags = 0;
+    uint16_t itemIndex = 0;
+    uint16_t itemPosition = 0;
+    int16_t lenCount = 0;
+    int16_t lenIndex = 0;
+    int16_t lenValue = 0;
+    int16_t zeroRun = 0;
+    int16_t auxIndex = 0;
+    int16_t auxValue = 0;
+    uint16_t posBits = 0;
+
+    // Dictionary and window
+    uint8_t* window = nullptr;      // 2 * DictSize + 257
+    uint16_t* nodeDepth = nullptr;  // 16,641
+    uint16_t* nodePos = nullptr;    // 16,641
+    uint8_t* childCount = nullptr;  // DictSize + 256
+    uint16_t* parentOf = nullptr;   // 32,770
+    uint16_t* chainPrev = nullptr;  // 32,770
+    uint16_t* chainNext = nullptr;  // 57,569
+    uint16_t freeHead = 0;
+    int32_t curPos = 0;
+    int32_t matchLen = 0;
+    int32_t matchPos = 0;
+    int32_t prevMatchLen = 0;
+    int32_t prevMatchPos = 0;
+    int32_t lookahead = 0;
+    uint32_t fillIndex = 0;
+    int32_t fillNeed = 0;
+    uint32_t heldOffset = 0;
+    uint32_t heldLength = 0;
+    bool encodeFinished = false;  // the complete stream has been reported to the host
+
+    // Test hook
+    ItemObserver itemObserver = nullptr;
+    void* itemObserverContext = nullptr;
+};

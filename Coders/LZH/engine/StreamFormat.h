@@ -1,0 +1,69 @@
+// Constants of the LHA lh4-lh7 compressed stream, shared by the decoder and the encoder.
+#pragma once
+
+#include <cstdint>
+
+namespace LZHFormat {
+
+inline constexpr int SymbolCount = 510;           // 256 literals and 254 match lengths
+inline constexpr int SymbolCountWidth = 9;        // bits of the symbol-length count field
+inline constexpr int LengthCodeCount = 19;        // alphabet of the code-length code
+inline constexpr int LengthCountWidth = 5;        // bits of the length-code count field
+inline constexpr int LengthCodeSpecialIndex = 3;  // a 2-bit zero count follows length 2
+inline constexpr int NoSpecialIndex = -1;         // a value no table index equals
+inline constexpr int ItemCountWidth = 16;         // bits of a block's item count
+inline constexpr int MaxCodeLength = 16;
+inline constexpr int MaxAuxLengths = 20;          // aux lengths a table may store
+inline constexpr int MaxSymbolLengths = 511;      // symbol lengths a table may store (510 is spare)
+inline constexpr int MatchThreshold = 3;          // shortest match: symbol 256
+inline constexpr int MaxMatch = 256;              // longest match: symbol 509
+inline constexpr int FirstMatchSymbol = 256;
+inline constexpr int MatchSymbolOffset = 253;     // match length = symbol - 253
+inline constexpr uint8_t InitialWindowByte = 0x20;
+
+// Decoding tables.
+inline constexpr int SymbolTableBits = 12;
+inline constexpr int AuxTableBits = 8;
+inline constexpr int TreeNodeLimit = 1020;        // node values at or above this are never valid
+
+// Engine buffers.
+inline constexpr uint32_t InputCopySize = 0x50002;    // 327,682: also the decoder's output buffer size
+inline constexpr uint32_t DecoderOutputBufferSize = 0x50002;
+inline constexpr uint32_t OutputChunkSize = 0x8001;   // 32,769: the compressor's output chunk
+inline constexpr int SymbolLookupSize = 4097;
+inline constexpr int AuxLookupSize = 256;
+
+// The compressor's fixed dictionary.
+inline constexpr int EncoderDictBits = 14;
+inline constexpr int EncoderDictSize = 1 << EncoderDictBits;  // 16,384
+inline constexpr int EncoderPositionCodes = 15;
+inline constexpr int EncoderPositionWidth = 5;
+inline constexpr int ItemBufferSize = 32769;
+inline constexpr int BlockFlushThreshold = 32744;
+
+// Dictionary array sizes (entries).
+inline constexpr int ChainPrevSize = 2 * EncoderDictSize + 2;                    // 32,770
+inline constexpr int ChainNextSize = 57569;
+inline constexpr int NodeDepthSize = EncoderDictSize + 257;                      // 16,641
+inline constexpr int ParentOfSize = 2 * EncoderDictSize + 2;                     // 32,770
+inline constexpr int NodePosSize = EncoderDictSize + 257;                        // 16,641
+inline constexpr int WindowSize = 2 * EncoderDictSize + 257;
+inline constexpr int ChildCountSize = EncoderDictSize + 256;
+
+// Parameters of the four decodable methods, indexed by method - 4.
+struct MethodParameters {
+    uint8_t dictBits;
+    uint8_t positionCodes;
+    uint8_t positionWidth;
+    int32_t windowSize;
+};
+inline constexpr MethodParameters Methods[4] = {
+    {12, 13, 4, 0x6800},   // lh4
+    {13, 14, 4, 0x6800},   // lh5
+    {15, 16, 5, 0x8000},   // lh6
+    {16, 17, 5, 0x10000},  // lh7
+};
+inline constexpr uint32_t FirstMethod = 4;
+inline constexpr uint32_t LastMethod = 7;
+
+}  // namespace LZHFormat
