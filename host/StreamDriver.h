@@ -1,0 +1,41 @@
+// Drives a whole decompression or compression run of a coder session over byte streams: the
+// driver feeds the coder blocks of the sizes it asks for and hands every produced byte on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Common/CoderTypes.h"
+
+namespace host {
+
+class CoderSession;
+
+// Fills up to capacity bytes; returns the count (fewer only at the end, 0 = end), -1 on error.
+using ByteReader = std::function<int64_t(uint8_t* buffer, size_t capacity)>;
+// Takes output; returns false on a write error.
+using ByteWriter = std::function<bool(const uint8_t* data, size_t size)>;
+// Called after each piece of output with the running totals.
+using Progress = std::function<void(uint64_t bytesIn, uint64_t bytesOut)>;
+
+struct StreamOutcome {
+    bool ok = false;
+    std::string error;       // empty when ok
+    uint64_t bytesIn = 0;    // bytes read from the reader
+    uint64_t bytesOut = 0;   // bytes handed to the writer
+    CoderResult result = 0;  // the last result the coder returned
+};
+
+// Decodes a stream of the given method (the number the coder reads from option item 2) until
+// expectedSize bytes have been written; writes never more than that.
+StreamOutcome DecompressStream(CoderSession& session, int32_t method, uint64_t expectedSize,
+                               const ByteReader& in, const ByteWriter& out,
+                               const Progress& progress = {});
+
+// Encodes everything the reader gives until it reports the end.
+StreamOutcome CompressStream(CoderSession& session, const ByteReader& in,
+                             const ByteWriter& out, const Progress& progress = {});
+
+}  // namespace host
