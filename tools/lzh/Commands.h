@@ -1,0 +1,54 @@
+// The commands of the `lzh` tool. main() looks the first argument up in kCommands and hands
+// the rest of the command line to the command's function; `lzh --help` prints the table.
+// A new command is one entry here plus its file (tools/lzh/<Name>Command.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lzh {
+
+// Exit status of the tool.
+enum ExitStatus : int {
+    kExitOk = 0,      // everything succeeded
+    kExitFailed = 1,  // a member or a stream failed
+    kExitUsage = 2,   // the command line was wrong
+};
+
+// What every command gets besides its own arguments.
+struct ToolContext {
+    std::string executablePath;  // the running program, used to find the plug-in beside it
+    std::string pluginOption;    // the value of --plugin, empty when not given
+};
+
+// args: the command line after the command name, with --plugin already taken out.
+using CommandFunction = int (*)(const std::vector<std::string>& args, const ToolContext& context);
+
+struct Command {
+    const char* name;
+    const char* synopsis;     // the arguments, as shown by --help
+    const char* description;  // what it does, one or two short lines
+    CommandFunction run;
+};
+
+int RunList(const std::vector<std::string>& args, const ToolContext& context);
+int RunTest(const std::vector<std::string>& args, const ToolContext& context);
+int RunExtract(const std::vector<std::string>& args, const ToolContext& context);
+int RunDecompress(const std::vector<std::string>& args, const ToolContext& context);
+
+inline constexpr Command kCommands[] = {
+    {"l", "ARCHIVE",
+     "list the members: original and packed size, ratio, method, CRC-16, time, name", RunList},
+    {"t", "ARCHIVE",
+     "decompress every member and check its CRC-16 and size; OK or the fault per member",
+     RunTest},
+    {"x", "ARCHIVE [-C DIR] [-f] [MEMBER...]",
+     "extract all members, or the named ones (a directory name takes its contents), into DIR\n"
+     "(default: the current directory); -f overwrites existing files",
+     RunExtract},
+    {"decompress", "--method N --size BYTES",
+     "decode a raw lh4..lh7 stream (N = 4..7) of BYTES original bytes, stdin to stdout",
+     RunDecompress},
+};
+
+}  // namespace lzh

@@ -1,0 +1,62 @@
+#include "tools/lzh/PluginLocator.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace lzh {
+
+const char* PluginFileName() {
+#ifdef _WIN32
+    return "LZH.dll";
+#else
+    return "LZH.so";
+#endif
+}
+
+namespace {
+
+// The directory of the running program: the kernel's link when there is one (argv[0] may be
+// a bare name found through PATH), argv[0] otherwise.
+std::filesystem::path ExecutableDirectory(const std::string& argv0) {
+    std::error_code ec;
+#ifdef _WIN32
+    wchar_t buffer[32768];
+    DWORD length = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
+    if (length > 0 && length < std::size(buffer)) {
+        return std::filesystem::path(std::wstring(buffer, length)).parent_path();
+    }
+#else
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && !self.empty()) return self.parent_path();
+#endif
+    std::filesystem::path given(argv0);
+    std::filesystem::path absolute = std::filesystem::absolute(given, ec);
+    return (ec ? given : absolute).parent_path();
+}
+
+}  // namespace
+
+std::string LocatePlugin(const ToolContext& context) {
+    if (!context.pluginOption.empty()) return context.pluginOption;
+    const char* fromEnvironment = std::getenv("LZH_PLUGIN");
+    if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
+    return (ExecutableDirectory(context.executablePath) / PluginFileName()).string();
+}
+
+host::CoderSession* LazySession::Get(std::string& error) {
+    if (!tried) {
+        tried = true;
+        std::string openError;
+        session = host::CoderSession::Open(LocatePlugin(context), openError);
+        if (!session) failure = "cannot use the plug-in: " + openError;
+    }
+    if (!session) error = failure;
+    return session.get();
+}
+
+}  // namespace lzh
