@@ -1,7 +1,268 @@
-// Placeholder until the compressor lands.
+// The compression loop: the caller's input blocks flow through a sliding window, the
+// dictionary yields the longest match at every position, one step of lazy matching chooses
+// between literal and match, and the items go to the block encoder.
+//
+// The window (2 * DictSize + 257 bytes):
+//   0 .. DictSize-1                  history before the current stretch
+//   DictSize .. 2*DictSize-1         the positions curPos walks through between two shifts
+//   2*DictSize .. 2*DictSize+255     lookahead, so a 256-byte comparison from the last position
+//                                    stays inside the window
+// When curPos reaches 2 * DictSize the upper DictSize + 256 bytes move down by DictSize and the
+// next DictSize input bytes are appended. Bytes beyond the valid input (zeros at first, older
+// data after a shift) take part in the dictionary's comparisons; matches are cut to the
+// lookahead, but which earlier string wins near the end depends on them, so they are never
+// cleared.
+//
+// CompressBuffer suspends when the window needs the next input block (ResultInputConsumed) or
+// when the output chunk is full (ResultOk), and resumes at the same point on the next call.
+// All state lives in members; only resume tags go on the continuation stack.
+#include <algorithm>
+#include <cstring>
+
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
-CoderResult LZHCoderFrozen::PrepareCompressBuffer(const uint8_t*, uint32_t) { return ResultNotImplemented; }
-CoderResult LZHCoderFrozen::FlushCompressBuffer() { return ResultNotImplemented; }
-CoderResult LZHCoderFrozen::CompressBuffer(uint8_t*, uint32_t, uint32_t*) { return ResultNotImplemented; }
-void LZHCoderFrozen::ResetEncoderState() {}
+using namespace LZHFormat;
+
+namespace {
+
+constexpr int32_t Dict = EncoderDictSize;
+// Window index at which the positions end and the window shifts.
+constexpr int32_t ShiftPos = 2 * Dict;
+// Window index where input bytes are appended after a shift.
+constexpr int32_t RefillStart = Dict + MaxMatch;
+// Bytes that the shift moves down: the current stretch and its lookahead.
+constexpr size_t ShiftLength = static_cast<size_t>(Dict + MaxMatch);
+
+// Copies that may be empty: a length of 0 touches no pointer (the block may be null).
+inline void CopyBytes(uint8_t* to, const uint8_t* from, size_t length) {
+    if (length != 0) std::memcpy(to, from, length);
+}
+
+}  // namespace
+
+// Resume points of CompressBuffer.
+enum : int32_t {
+    kCompressAdvance = 1,  // AdvanceWindow after a candidate was saved
+    kCompressLiteral = 2,  // BufferItem of a literal
+    kCompressMatch = 3,    // BufferItem of a match
+    kCompressSkip = 4,     // AdvanceWindow over the rest of a match
+    kCompressFinish = 5,   // FinishEncoding
+};
+
+// Resume point of AdvanceWindow: waiting for a block at a window shift or during a refill.
+enum : int32_t { kAdvanceAwaitBlock = 1 };
+
+void LZHCoderFrozen::ResetEncoderState() {
+    freeHead = 1;
+    firstFillPending = 1;
+    curPos = Dict;
+    matchLen = 0;
+    matchPos = 0;
+    prevMatchLen = 0;
+    prevMatchPos = 0;
+    lookahead = 0;
+    blockData = nullptr;
+    blockSize = 0;
+    encodeFinished = false;
+
+    itemBuffer[0] = 0;
+    itemPos = 0;
+    flagPos = 0;
+    flagMask = 0;
+    std::fill_n(symbolFreq, SymbolCount, uint16_t{0});
+    std::fill_n(positionFreq, EncoderPositionCodes, uint16_t{0});
+    depth = 0;
+
+    bitBuffer = 0;
+    bitsFree = 8;
+    chunkPos = 0;
+}
+
+CoderResult LZHCoderFrozen::PrepareCompressBuffer(const uint8_t* data, uint32_t length) {
+    // A longer block would not fit the part of the window it is read into.
+    if (length > static_cast<uint32_t>(Dict) || (data == nullptr && length != 0)) {
+        return ResultInvalidArgument;
+    }
+    blockData = data;
+    blockSize = length;
+    return ResultOk;
+}
+
+CoderResult LZHCoderFrozen::FlushCompressBuffer() {
+    inputEnded = 1;
+    return ResultOk;
+}
+
+void LZHCoderFrozen::ReleaseBlock() {
+    // Every byte of the block is in the window now; a block is never read twice.
+    blockData = nullptr;
+    blockSize = 0;
+}
+
+bool LZHCoderFrozen::FirstFill() {
+    if (inputEnded == 0 && blockSize < fillNeed) {
+        CopyBytes(window + fillIndex, blockData, static_cast<size_t>(blockSize));
+        fillIndex += static_cast<uint32_t>(blockSize);
+        fillNeed -= static_cast<int32_t>(blockSize);
+        lookahead += static_cast<int32_t>(blockSize);
+        return false;
+    }
+    firstFillPending = 0;
+    if (blockSize >= fillNeed) {
+        CopyBytes(window + fillIndex, blockData, static_cast<size_t>(fillNeed));
+        heldOffset = static_cast<uint32_t>(fillNeed);
+        heldLength = static_cast<uint32_t>(blockSize - fillNeed);
+        lookahead += fillNeed;
+    } else {
+        CopyBytes(window + fillIndex, blockData, static_cast<size_t>(blockSize));
+        heldOffset = heldLength = 0;
+        lookahead += static_cast<int32_t>(blockSize);
+    }
+    fillIndex = static_cast<uint32_t>(RefillStart);
+    fillNeed = Dict;
+
+    InsertString();
+    if (matchLen > lookahead) matchLen = lookahead;
+    return true;
+}
+
+int LZHCoderFrozen::AdvanceWindow() {
+    if (PopTag() == kAdvanceAwaitBlock) {
+        if (!TakeRefillBlock()) {
+            PushTag(kAdvanceAwaitBlock);
+            return kAdvanceAwaitBlock;
+        }
+    } else {
+        ++curPos;
+        --lookahead;
+        if (curPos == ShiftPos) {
+            std::memmove(window, window + Dict, ShiftLength);
+            // The part of the current block kept back at the last refill goes in first.
+            CopyBytes(window + RefillStart, blockData + heldOffset, heldLength);
+            lookahead += static_cast<int32_t>(heldLength);
+            fillNeed -= static_cast<int32_t>(heldLength);
+            fillIndex = static_cast<uint32_t>(RefillStart) + heldLength;
+            heldOffset = heldLength = 0;
+            if (inputEnded == 0) {
+                // curPos stays at ShiftPos until the caller has handed over the next block.
+                PushTag(kAdvanceAwaitBlock);
+                return kAdvanceAwaitBlock;
+            }
+            fillNeed = Dict;
+            curPos = Dict;
+        }
+    }
+    RemoveOldString();
+    InsertString();
+    return 0;
+}
+
+bool LZHCoderFrozen::TakeRefillBlock() {
+    if (blockSize > fillNeed) {
+        CopyBytes(window + fillIndex, blockData, static_cast<size_t>(fillNeed));
+        lookahead += fillNeed;
+        heldOffset = static_cast<uint32_t>(fillNeed);
+        heldLength = static_cast<uint32_t>(blockSize - fillNeed);
+    } else {
+        CopyBytes(window + fillIndex, blockData, static_cast<size_t>(blockSize));
+        lookahead += static_cast<int32_t>(blockSize);
+        heldOffset = heldLength = 0;
+        if (inputEnded == 0) {
+            fillIndex += static_cast<uint32_t>(blockSize);
+            fillNeed -= static_cast<int32_t>(blockSize);
+            return false;
+        }
+    }
+    fillNeed = Dict;
+    curPos = Dict;
+    return true;
+}
+
+CoderResult LZHCoderFrozen::CompressBuffer(uint8_t* out, uint32_t outSize, uint32_t* produced) {
+    if (out == nullptr || produced == nullptr || outSize < OutputChunkSize) {
+        return ResultInvalidArgument;
+    }
+    // No arrays: InitCompress failed, or the run was closed with FinalCompress.
+    if (window == nullptr) return ResultNotReady;
+    if (!Succeeded(status)) return status;
+    if (encodeFinished) {
+        *produced = 0;
+        return ResultInputConsumed;
+    }
+
+    outBuffer = out;
+    outCount = produced;
+    *produced = 0;
+
+    const int32_t tag = PopTag();
+    if (tag == 0 && firstFillPending != 0 && !FirstFill()) {
+        ReleaseBlock();
+        return ResultInputConsumed;
+    }
+    const CoderResult result = RunCompressLoop(tag);
+    if (result == ResultInputConsumed) ReleaseBlock();
+    return Succeeded(status) ? result : status;
+}
+
+CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
+    switch (tag) {
+    case kCompressAdvance: goto advance;
+    case kCompressLiteral: goto literal;
+    case kCompressMatch: goto match;
+    case kCompressSkip: goto skip;
+    case kCompressFinish: goto finish;
+    default: break;
+    }
+
+    while (lookahead > 0) {
+        prevMatchLen = matchLen;
+        prevMatchPos = matchPos;
+    advance:
+        if (AdvanceWindow() != 0) {
+            PushTag(kCompressAdvance);
+            return ResultInputConsumed;
+        }
+        if (matchLen > lookahead) matchLen = lookahead;
+
+        // Lazy matching: the previous position's match is used only if it is long enough and
+        // the match here is not longer; equal lengths keep the earlier match.
+        if (matchLen > prevMatchLen || prevMatchLen < MatchThreshold) {
+        literal:
+            if (BufferItem(window[curPos - 1], 0) != 0) {
+                PushTag(kCompressLiteral);
+                return ResultOk;
+            }
+            continue;
+        }
+
+    match:
+        // Symbol 256.. for lengths 3..; the position value is the distance minus 1. The mask
+        // keeps it right across a window shift between finding the match and emitting it.
+        if (BufferItem(static_cast<uint16_t>(prevMatchLen + MatchSymbolOffset),
+                       static_cast<uint16_t>((curPos - prevMatchPos - 2) & (Dict - 1))) != 0) {
+            PushTag(kCompressMatch);
+            return ResultOk;
+        }
+
+        // Step over the rest of the match; curPos ends on the first byte after it.
+        --prevMatchLen;
+        while (prevMatchLen > 0) {
+        skip:
+            if (AdvanceWindow() != 0) {
+                PushTag(kCompressSkip);
+                return ResultInputConsumed;
+            }
+            --prevMatchLen;
+        }
+        if (matchLen > lookahead) matchLen = lookahead;
+    }
+
+finish:
+    if (FinishEncoding() != 0) {
+        PushTag(kCompressFinish);
+        return ResultOk;
+    }
+    *outCount = chunkPos;
+    encodeFinished = true;
+    return ResultInputConsumed;
+}

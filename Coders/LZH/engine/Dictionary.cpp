@@ -1,4 +1,256 @@
-// Placeholder until the dictionary lands.
+// The compressor's match finder: a path-compressed trie (Patricia tree) of every string that
+// starts in the last DictSize positions of the window. Edges are stretches of the window
+// itself; the children of a node are found through one shared hash table of doubly linked
+// chains, told apart by their parent.
+//
+// Node numbers (16-bit): 0 is NIL; 1 .. DictSize-1 are internal nodes from a free list;
+// DictSize + c is the root of all strings starting with byte c; DictSize .. 2*DictSize-1 are
+// leaves, numbered by the curPos at which their string was inserted. Roots use only
+// nodeDepth/nodePos/childCount and leaves only parentOf/chainPrev/chainNext, so the two ranges
+// share numbers without conflict.
+//
+// A stored position v (a leaf number, or the low 15 bits of nodePos) is a value curPos once
+// had. It denotes window index v while v < curPos, and v - DictSize once curPos has come back
+// round past it (it was stored before the last window shift). Bit 15 of an internal node's
+// nodePos marks it as brought up to date while its parent is not yet.
+//
+// The per-byte update (RemoveOldString + InsertString) is the compressor's hot spot: it works
+// on the compile-time dictionary constants, allocates nothing and never suspends.
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
-void LZHCoderFrozen::ResetDictionary() {}
+#include <bit>
+#include <cstring>
+
+using namespace LZHFormat;
+
+namespace {
+
+constexpr uint16_t Nil = 0;
+constexpr int32_t Dict = EncoderDictSize;
+constexpr uint16_t PendingFlag = 0x8000;
+constexpr uint16_t PositionMask = 0x7FFF;
+// A leaf stands for a string of MaxMatch bytes: nothing below it.
+constexpr int32_t LeafDepth = MaxMatch;
+// Heads of the hash chains live in chainNext from here on.
+constexpr int32_t FirstChainSlot = 2 * Dict;
+constexpr int32_t LastChainSlot = FirstChainSlot + (Dict + 255) + 255 * (1 << (EncoderDictBits - 9));
+static_assert(LastChainSlot < ChainNextSize, "chain heads must fit in chainNext");
+
+// The chain that files the child of q reached through byte c.
+inline uint32_t ChainSlot(uint32_t q, uint8_t c) {
+    return static_cast<uint32_t>(FirstChainSlot) + q + (static_cast<uint32_t>(c) << (EncoderDictBits - 9));
+}
+
+inline bool IsLeafOrRoot(uint32_t node) { return node >= static_cast<uint32_t>(Dict); }
+
+// The current window index of a stored position.
+inline int32_t WindowIndex(int32_t stored, int32_t curPos) {
+    return stored >= curPos ? stored - Dict : stored;
+}
+
+// Number of leading bytes, from `from` up to `limit`, in which the strings at a and b agree.
+// Reads stay below index limit of both strings.
+inline int32_t CommonPrefix(const uint8_t* a, const uint8_t* b, int32_t from, int32_t limit) {
+    int32_t n = from;
+    while (n + 8 <= limit) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + n, sizeof x);
+        std::memcpy(&y, b + n, sizeof y);
+        const uint64_t diff = x ^ y;
+        if (diff != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return n + (std::countr_zero(diff) >> 3);
+            } else {
+                return n + (std::countl_zero(diff) >> 3);
+            }
+        }
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+}  // namespace
+
+void LZHCoderFrozen::ResetDictionary() {
+    for (int32_t n = Dict; n < Dict + 256; ++n) {
+        nodeDepth[n] = 1;
+        nodePos[n] = 0;
+    }
+    for (int32_t n = Dict; n < 2 * Dict; ++n) parentOf[n] = Nil;
+    for (int32_t n = 1; n < Dict - 1; ++n) chainNext[n] = static_cast<uint16_t>(n + 1);
+    chainNext[Dict - 1] = Nil;
+    for (int32_t n = FirstChainSlot; n <= LastChainSlot; ++n) chainNext[n] = Nil;
+}
+
+uint16_t LZHCoderFrozen::FindChild(uint16_t q, uint8_t c) {
+    uint16_t r = chainNext[ChainSlot(q, c)];
+    // The parent planted in entry NIL ends the walk without a separate end test.
+    parentOf[Nil] = q;
+    while (parentOf[r] != q) r = chainNext[r];
+    return r;
+}
+
+void LZHCoderFrozen::LinkChild(uint16_t q, uint8_t c, uint16_t r) {
+    const uint32_t slot = ChainSlot(q, c);
+    const uint16_t t = chainNext[slot];
+    chainNext[slot] = r;
+    chainNext[r] = t;
+    chainPrev[t] = r;
+    chainPrev[r] = static_cast<uint16_t>(slot);
+    parentOf[r] = q;
+    childCount[q] = static_cast<uint8_t>(childCount[q] + 1);
+}
+
+void LZHCoderFrozen::SplitEdge(uint16_t old) {
+    const uint16_t node = freeHead;
+    freeHead = chainNext[node];
+    childCount[node] = 0;
+
+    // The new node takes old's place in old's chain.
+    const uint16_t prev = chainPrev[old];
+    const uint16_t next = chainNext[old];
+    chainPrev[node] = prev;
+    chainNext[prev] = node;
+    chainNext[node] = next;
+    chainPrev[next] = node;
+
+    parentOf[node] = parentOf[old];
+    nodeDepth[node] = static_cast<uint16_t>(matchLen);
+    nodePos[node] = static_cast<uint16_t>(curPos);
+    LinkChild(node, window[matchPos + matchLen], old);
+    LinkChild(node, window[curPos + matchLen], static_cast<uint16_t>(curPos));
+}
+
+void LZHCoderFrozen::InsertString() {
+    const uint8_t* const text = window;
+    const int32_t pos = curPos;
+    uint16_t q;
+    uint16_t r;
+
+    if (matchLen >= 4) {
+        // The string here shares at least matchLen - 1 bytes with the one after the previous
+        // match, so the search starts from that string's leaf instead of from a root.
+        --matchLen;
+        r = static_cast<uint16_t>((matchPos + 1) | Dict);
+        while (parentOf[r] == Nil) r = chainNext[r];  // follow replaced leaves
+        q = parentOf[r];
+        while (nodeDepth[q] >= matchLen) {
+            r = q;
+            q = parentOf[q];
+        }
+        // Bring the positions from q upward up to date, as far as they are pending.
+        uint16_t t = q;
+        while ((nodePos[t] & PendingFlag) != 0) {
+            nodePos[t] = static_cast<uint16_t>(pos);
+            t = parentOf[t];
+        }
+        if (!IsLeafOrRoot(t)) nodePos[t] = static_cast<uint16_t>(pos | PendingFlag);
+    } else {
+        q = static_cast<uint16_t>(Dict + text[pos]);
+        const uint8_t c = text[pos + 1];
+        r = FindChild(q, c);
+        if (r == Nil) {
+            LinkChild(q, c, static_cast<uint16_t>(pos));
+            matchLen = 1;
+            return;
+        }
+        matchLen = 2;
+    }
+
+    // Descend: compare along r's edge, then step into the child for the next byte.
+    for (;;) {
+        int32_t limit;
+        if (IsLeafOrRoot(r)) {
+            limit = LeafDepth;
+            matchPos = r;
+        } else {
+            limit = nodeDepth[r];
+            matchPos = nodePos[r] & PositionMask;
+        }
+        matchPos = WindowIndex(matchPos, pos);
+
+        // The first matchLen bytes are known to agree.
+        const int32_t agreed = CommonPrefix(text + pos, text + matchPos, matchLen, limit);
+        if (agreed < limit) {
+            matchLen = agreed;
+            SplitEdge(r);
+            return;
+        }
+        matchLen = agreed;
+        if (matchLen >= MaxMatch) break;  // only a leaf gets here
+
+        nodePos[r] = static_cast<uint16_t>(pos);
+        q = r;
+        const uint8_t c = text[pos + matchLen];
+        r = FindChild(q, c);
+        if (r == Nil) {
+            LinkChild(q, c, static_cast<uint16_t>(pos));
+            return;
+        }
+        ++matchLen;
+    }
+
+    // An identical MaxMatch-byte string: the new leaf replaces the old one r in its chain, and
+    // r points at its replacement for searches that start from it.
+    const uint16_t leaf = static_cast<uint16_t>(pos);
+    const uint16_t prev = chainPrev[r];
+    const uint16_t next = chainNext[r];
+    chainPrev[leaf] = prev;
+    chainNext[prev] = leaf;
+    chainNext[leaf] = next;
+    chainPrev[next] = leaf;
+    parentOf[leaf] = q;
+    parentOf[r] = Nil;
+    chainNext[r] = leaf;
+}
+
+void LZHCoderFrozen::RemoveOldString() {
+    const int32_t pos = curPos;
+    const uint16_t leaf = static_cast<uint16_t>(pos);
+    if (parentOf[leaf] == Nil) return;
+
+    chainNext[chainPrev[leaf]] = chainNext[leaf];
+    chainPrev[chainNext[leaf]] = chainPrev[leaf];
+
+    const uint16_t r = parentOf[leaf];
+    parentOf[leaf] = Nil;
+    childCount[r] = static_cast<uint8_t>(childCount[r] - 1);
+    if (IsLeafOrRoot(r) || childCount[r] > 1) return;
+
+    // r is an internal node left with a single child: dissolve it. First hand its position
+    // up to the ancestors whose positions are pending, keeping the most recent one.
+    const int32_t t = WindowIndex(nodePos[r] & PositionMask, pos);
+    uint16_t s = static_cast<uint16_t>(t);
+    uint16_t q = parentOf[r];
+    while ((nodePos[q] & PendingFlag) != 0) {
+        const uint16_t u = static_cast<uint16_t>(WindowIndex(nodePos[q] & PositionMask, pos));
+        if (u > s) s = u;
+        nodePos[q] = static_cast<uint16_t>(s | Dict);
+        q = parentOf[q];
+    }
+    if (!IsLeafOrRoot(q)) {
+        const uint16_t u = static_cast<uint16_t>(WindowIndex(nodePos[q], pos));
+        if (u > s) s = u;
+        nodePos[q] = static_cast<uint16_t>(s | Dict | PendingFlag);
+    }
+
+    // The remaining child takes r's place in r's chain; depths are absolute, so the merged
+    // edge needs no relabelling.
+    const uint16_t child = FindChild(r, window[t + nodeDepth[r]]);
+    chainNext[chainPrev[child]] = chainNext[child];
+    chainPrev[chainNext[child]] = chainPrev[child];
+
+    const uint16_t prev = chainPrev[r];
+    const uint16_t next = chainNext[r];
+    chainNext[prev] = child;
+    chainPrev[child] = prev;
+    chainPrev[next] = child;
+    chainNext[child] = next;
+
+    parentOf[child] = parentOf[r];
+    parentOf[r] = Nil;
+    chainNext[r] = freeHead;
+    freeHead = r;
+}

@@ -103,6 +103,10 @@ public:
     // ---------------------------------------------------------------- compressor (Compressor.cpp)
     int AdvanceWindow();
     void ResetEncoderState();
+    bool FirstFill();                  // false: the window wants more input before it starts
+    bool TakeRefillBlock();            // false: the window still wants more input
+    void ReleaseBlock();               // the current block is used up
+    CoderResult RunCompressLoop(int32_t tag);
 
     // ================================================================ state
     // Status
