@@ -1,0 +1,547 @@
+// Block encoder: items are buffered compactly with their frequencies; a full buffer (and the
+// end of input) is written as one block with Huffman codes fitted to exactly its items. Every
+// writer can stop whenever the output chunk fills and go on at the same bit in the next call.
+//
+// The writers with many resume points are small state machines: `step` holds the point to run
+// next, the resume tags are the steps at which a write may suspend, and the remaining steps
+// (numbered after the tags) are never pushed.
+#include "Coders/LZH/engine/LZHCoderFrozen.h"
+
+#include <algorithm>
+
+using namespace LZHFormat;
+
+namespace {
+
+// Bit length of a match position: 0 for 0, else the number of significant bits.
+uint16_t PositionBitLength(uint16_t position) {
+    uint16_t bits = 0;
+    for (uint16_t p = position; p != 0; p >>= 1) ++bits;
+    return bits;
+}
+
+// Length-code symbols of the symbol-length table.
+constexpr int ZeroLengthSymbol = 0;     // one zero length
+constexpr int ShortZeroRunSymbol = 1;   // 3..18 zero lengths, 4-bit count - 3
+constexpr int LongZeroRunSymbol = 2;    // 20..531 zero lengths, 9-bit count - 20
+constexpr int LengthSymbolOffset = 2;   // length L is coded as symbol L + 2
+constexpr int ShortRunMin = 3;
+constexpr int ShortRunMax = 18;
+constexpr int LongRunMin = 20;
+constexpr int ShortRunWidth = 4;
+constexpr int LongRunWidth = 9;
+
+// Aux lengths up to 6 take 3 bits; longer ones are 111, a 1 per unit above 7 and a closing 0.
+constexpr int LongestShortAuxLength = 6;
+constexpr int ShortAuxLengthWidth = 3;
+constexpr int ZeroSkipWidth = 2;
+constexpr int MaxZeroSkip = 3;                        // zero lengths one skip field covers
+
+constexpr uint8_t FirstItemFlag = 0x80;  // flag bit of the first item of a group
+constexpr int GroupSize = 8;
+constexpr int FlushBits = 7;             // completes the last byte with zero bits
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ BufferItem
+
+// Resume point of BufferItem: writing the full buffer as a block.
+enum : int32_t { kBufferItemWriteBlock = 1 };
+
+// Records one item (literal 0..255 with position 0, or match symbol 256..509 with its position)
+// and counts its frequencies. An item that needs a new flag byte when the buffer is past the
+// threshold first writes the buffered block, then starts the next block.
+int LZHCoderFrozen::BufferItem(uint16_t symbol, uint16_t position) {
+    const bool resumed = PopTag() == kBufferItemWriteBlock;
+    if (resumed) {
+        symbol = static_cast<uint16_t>(PopValue());
+        position = static_cast<uint16_t>(PopValue());
+    } else {
+        if (itemObserver != nullptr) itemObserver(itemObserverContext, symbol, position);
+        flagMask = static_cast<uint16_t>(flagMask >> 1);
+    }
+
+    if (resumed || flagMask == 0) {
+        flagMask = FirstItemFlag;
+        if (resumed || itemPos >= BlockFlushThreshold) {
+            if (WriteBlock() != 0) {
+                PushValue(position);
+                PushValue(symbol);
+                PushTag(kBufferItemWriteBlock);
+                return kBufferItemWriteBlock;
+            }
+            itemPos = 0;
+        }
+        flagPos = itemPos;
+        itemBuffer[itemPos++] = 0;
+    }
+
+    itemBuffer[itemPos++] = static_cast<uint8_t>(symbol);
+    ++symbolFreq[symbol];
+    if (symbol < FirstMatchSymbol) return 0;
+
+    itemBuffer[flagPos] = static_cast<uint8_t>(itemBuffer[flagPos] | flagMask);
+    itemBuffer[itemPos++] = static_cast<uint8_t>(position >> 8);
+    itemBuffer[itemPos++] = static_cast<uint8_t>(position);
+    ++positionFreq[PositionBitLength(position)];
+    return 0;
+}
+
+// ------------------------------------------------------------------------------ WriteBlock
+
+// Resume points of WriteBlock, in stream order, then its internal steps.
+enum : int32_t {
+    kBlockItemCount = 1,             // 16-bit item count
+    kBlockLengthCodeTable = 2,       // WriteAuxLengths of the length code
+    kBlockSingleLengthCount = 3,     // one length-code symbol: count 0
+    kBlockSingleLengthValue = 4,     // one length-code symbol: the symbol
+    kBlockSymbolLengths = 5,         // WriteSymbolLengths
+    kBlockSingleSymbolAuxCount = 6,  // one symbol: length-code count 0
+    kBlockSingleSymbolAuxValue = 7,  // one symbol: length-code value 0
+    kBlockSingleSymbolCount = 8,     // one symbol: symbol count 0
+    kBlockSingleSymbolValue = 9,     // one symbol: the symbol
+    kBlockPositionCodeTable = 10,    // WriteAuxLengths of the position code
+    kBlockSinglePositionCount = 11,  // one position code: count 0
+    kBlockSinglePositionValue = 12,  // one position code: the code
+    kBlockMatchSymbol = 13,          // EmitSymbol of a match
+    kBlockMatchPosition = 14,        // EmitPosition of a match
+    kBlockLiteralSymbol = 15,        // EmitSymbol of a literal
+    kBlockBuildSymbolCode,           // internal steps, never pushed
+    kBlockBuildPositionCode,
+    kBlockNextItem,
+};
+
+// Writes the buffered items as one block: item count, the three tables, then the items.
+int LZHCoderFrozen::WriteBlock() {
+    int32_t step = PopTag();
+    if (step == 0) step = kBlockBuildSymbolCode;
+
+    auto suspend = [&]() {
+        PushTag(step);
+        return step;
+    };
+
+    for (;;) {
+        switch (step) {
+        case kBlockBuildSymbolCode:
+            codeRoot = static_cast<uint16_t>(BuildHuffmanCode(SymbolCount, symbolFreq, symbolLen, symbolCode));
+            // The root's weight, the count of the only symbol, or 0: the block's item count.
+            blockItemCount = symbolFreq[codeRoot];
+            step = kBlockItemCount;
+            break;
+
+        case kBlockItemCount:
+            if (WriteBits(ItemCountWidth, blockItemCount) != 0) return suspend();
+            if (codeRoot >= SymbolCount) {
+                CountLengthCodeFrequencies();
+                codeRoot = static_cast<uint16_t>(BuildHuffmanCode(LengthCodeCount, lengthCodeFreq, auxLen, auxCode));
+                step = codeRoot >= LengthCodeCount ? kBlockLengthCodeTable : kBlockSingleLengthCount;
+            } else {
+                step = kBlockSingleSymbolAuxCount;
+            }
+            break;
+
+        case kBlockLengthCodeTable:
+            if (WriteAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex) != 0) return suspend();
+            step = kBlockSymbolLengths;
+            break;
+
+        case kBlockSingleLengthCount:
+            if (WriteBits(LengthCountWidth, 0) != 0) return suspend();
+            step = kBlockSingleLengthValue;
+            break;
+
+        case kBlockSingleLengthValue:
+            if (WriteBits(LengthCountWidth, codeRoot) != 0) return suspend();
+            step = kBlockSymbolLengths;
+            break;
+
+        case kBlockSymbolLengths:
+            if (WriteSymbolLengths() != 0) return suspend();
+            step = kBlockBuildPositionCode;
+            break;
+
+        case kBlockSingleSymbolAuxCount:
+            if (WriteBits(LengthCountWidth, 0) != 0) return suspend();
+            step = kBlockSingleSymbolAuxValue;
+            break;
+
+        case kBlockSingleSymbolAuxValue:
+            if (WriteBits(LengthCountWidth, 0) != 0) return suspend();
+            step = kBlockSingleSymbolCount;
+            break;
+
+        case kBlockSingleSymbolCount:
+            if (WriteBits(SymbolCountWidth, 0) != 0) return suspend();
+            step = kBlockSingleSymbolValue;
+            break;
+
+        case kBlockSingleSymbolValue:
+            if (WriteBits(SymbolCountWidth, codeRoot) != 0) return suspend();
+            step = kBlockBuildPositionCode;
+            break;
+
+        case kBlockBuildPositionCode:
+            // Overwrites the length code, which is no longer needed.
+            codeRoot = static_cast<uint16_t>(BuildHuffmanCode(encodePositionCodes, positionFreq, auxLen, auxCode));
+            step = codeRoot >= encodePositionCodes ? kBlockPositionCodeTable : kBlockSinglePositionCount;
+            break;
+
+        case kBlockPositionCodeTable:
+            if (WriteAuxLengths(encodePositionCodes, encodePositionWidth, NoSpecialIndex) != 0) return suspend();
+            itemReadPos = itemFlags = itemIndex = 0;
+            step = kBlockNextItem;
+            break;
+
+        case kBlockSinglePositionCount:
+            if (WriteBits(encodePositionWidth, 0) != 0) return suspend();
+            step = kBlockSinglePositionValue;
+            break;
+
+        case kBlockSinglePositionValue:
+            if (WriteBits(encodePositionWidth, codeRoot) != 0) return suspend();
+            itemReadPos = itemFlags = itemIndex = 0;
+            step = kBlockNextItem;
+            break;
+
+        case kBlockNextItem:
+            if (itemIndex >= blockItemCount) {
+                std::fill_n(symbolFreq, SymbolCount, uint16_t{0});
+                std::fill_n(positionFreq, encodePositionCodes, uint16_t{0});
+                return 0;
+            }
+            if (itemIndex % GroupSize == 0) {
+                itemFlags = itemBuffer[itemReadPos++];
+            } else {
+                itemFlags = static_cast<uint16_t>(itemFlags << 1);
+            }
+            step = (itemFlags & FirstItemFlag) != 0 ? kBlockMatchSymbol : kBlockLiteralSymbol;
+            break;
+
+        case kBlockMatchSymbol:
+            if (EmitSymbol(static_cast<uint16_t>(itemBuffer[itemReadPos] + FirstMatchSymbol)) != 0) return suspend();
+            ++itemReadPos;
+            itemPosition = static_cast<uint16_t>(itemBuffer[itemReadPos] << 8 | itemBuffer[itemReadPos + 1]);
+            itemReadPos = static_cast<uint16_t>(itemReadPos + 2);
+            step = kBlockMatchPosition;
+            break;
+
+        case kBlockMatchPosition:
+            if (EmitPosition(itemPosition) != 0) return suspend();
+            ++itemIndex;
+            step = kBlockNextItem;
+            break;
+
+        case kBlockLiteralSymbol:
+            if (EmitSymbol(itemBuffer[itemReadPos]) != 0) return suspend();
+            ++itemReadPos;
+            ++itemIndex;
+            step = kBlockNextItem;
+            break;
+
+        default:
+            // Only tags of this routine are ever popped here.
+            return 0;
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------ length code
+
+// Counts how often the symbol-length table will use each length-code symbol; the rules match
+// WriteSymbolLengths, so every symbol that is written has a code.
+void LZHCoderFrozen::CountLengthCodeFrequencies() {
+    std::fill_n(lengthCodeFreq, LengthCodeCount, uint16_t{0});
+    int n = SymbolCount;
+    while (n > 0 && symbolLen[n - 1] == 0) --n;
+
+    for (int i = 0; i < n;) {
+        const int length = symbolLen[i++];
+        if (length != 0) {
+            ++lengthCodeFreq[length + LengthSymbolOffset];
+            continue;
+        }
+        int run = 1;
+        while (i < n && symbolLen[i] == 0) {
+            ++i;
+            ++run;
+        }
+        if (run < ShortRunMin) {
+            lengthCodeFreq[ZeroLengthSymbol] = static_cast<uint16_t>(lengthCodeFreq[ZeroLengthSymbol] + run);
+        } else if (run <= ShortRunMax) {
+            ++lengthCodeFreq[ShortZeroRunSymbol];
+        } else if (run == ShortRunMax + 1) {
+            ++lengthCodeFreq[ZeroLengthSymbol];
+            ++lengthCodeFreq[ShortZeroRunSymbol];
+        } else {
+            ++lengthCodeFreq[LongZeroRunSymbol];
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------ WriteSymbolLengths
+
+// Resume points of WriteSymbolLengths, then its internal step.
+enum : int32_t {
+    kSymbolLengthsCount = 1,         // 9-bit count
+    kSymbolLengthsZero = 2,          // symbol 0 of a run of 1 or 2 zeros (lenValue counts them)
+    kSymbolLengthsShortRun = 3,      // run of 3..18: symbol 1
+    kSymbolLengthsShortRunSize = 4,  // run of 3..18: 4-bit run - 3
+    kSymbolLengthsRun19Zero = 5,     // run of 19: symbol 0
+    kSymbolLengthsRun19Run = 6,      // run of 19: symbol 1
+    kSymbolLengthsRun19Size = 7,     // run of 19: 4-bit 15
+    kSymbolLengthsLongRun = 8,       // run of 20 or more: symbol 2
+    kSymbolLengthsLongRunSize = 9,   // run of 20 or more: 9-bit run - 20
+    kSymbolLengthsLength = 10,       // a non-zero length L: symbol L + 2
+    kSymbolLengthsNext,              // internal step, never pushed
+};
+
+// Writes the symbol code's lengths with the length code; trailing zero lengths are dropped.
+int LZHCoderFrozen::WriteSymbolLengths() {
+    int32_t step = PopTag();
+    if (step == 0) {
+        lenCount = SymbolCount;
+        while (lenCount > 0 && symbolLen[lenCount - 1] == 0) --lenCount;
+        step = kSymbolLengthsCount;
+    }
+
+    auto suspend = [&]() {
+        PushTag(step);
+        return step;
+    };
+    auto writeLengthCode = [&](int symbol) { return WriteBits(auxLen[symbol], auxCode[symbol]); };
+
+    for (;;) {
+        switch (step) {
+        case kSymbolLengthsCount:
+            if (WriteBits(SymbolCountWidth, static_cast<uint16_t>(lenCount)) != 0) return suspend();
+            lenIndex = 0;
+            step = kSymbolLengthsNext;
+            break;
+
+        case kSymbolLengthsNext:
+            if (lenIndex >= lenCount) return 0;
+            lenValue = symbolLen[lenIndex++];
+            if (lenValue != 0) {
+                step = kSymbolLengthsLength;
+                break;
+            }
+            zeroRun = 1;
+            while (lenIndex < lenCount && symbolLen[lenIndex] == 0) {
+                ++lenIndex;
+                ++zeroRun;
+            }
+            if (zeroRun < ShortRunMin) {
+                lenValue = 0;
+                step = kSymbolLengthsZero;
+            } else if (zeroRun <= ShortRunMax) {
+                step = kSymbolLengthsShortRun;
+            } else if (zeroRun == ShortRunMax + 1) {
+                step = kSymbolLengthsRun19Zero;
+            } else {
+                step = kSymbolLengthsLongRun;
+            }
+            break;
+
+        case kSymbolLengthsZero:
+            // lenValue counts the code words of the run written so far.
+            if (lenValue >= zeroRun) {
+                step = kSymbolLengthsNext;
+                break;
+            }
+            if (writeLengthCode(ZeroLengthSymbol) != 0) return suspend();
+            ++lenValue;
+            break;
+
+        case kSymbolLengthsShortRun:
+            if (writeLengthCode(ShortZeroRunSymbol) != 0) return suspend();
+            step = kSymbolLengthsShortRunSize;
+            break;
+
+        case kSymbolLengthsShortRunSize:
+            if (WriteBits(ShortRunWidth, static_cast<uint16_t>(zeroRun - ShortRunMin)) != 0) return suspend();
+            step = kSymbolLengthsNext;
+            break;
+
+        case kSymbolLengthsRun19Zero:
+            if (writeLengthCode(ZeroLengthSymbol) != 0) return suspend();
+            step = kSymbolLengthsRun19Run;
+            break;
+
+        case kSymbolLengthsRun19Run:
+            if (writeLengthCode(ShortZeroRunSymbol) != 0) return suspend();
+            step = kSymbolLengthsRun19Size;
+            break;
+
+        case kSymbolLengthsRun19Size:
+            // One zero went out alone; the other 18 are a run of the longest short form.
+            if (WriteBits(ShortRunWidth, ShortRunMax - ShortRunMin) != 0) return suspend();
+            step = kSymbolLengthsNext;
+            break;
+
+        case kSymbolLengthsLongRun:
+            if (writeLengthCode(LongZeroRunSymbol) != 0) return suspend();
+            step = kSymbolLengthsLongRunSize;
+            break;
+
+        case kSymbolLengthsLongRunSize:
+            if (WriteBits(LongRunWidth, static_cast<uint16_t>(zeroRun - LongRunMin)) != 0) return suspend();
+            step = kSymbolLengthsNext;
+            break;
+
+        case kSymbolLengthsLength:
+            if (writeLengthCode(lenValue + LengthSymbolOffset) != 0) return suspend();
+            step = kSymbolLengthsNext;
+            break;
+
+        default:
+            return 0;
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------ WriteAuxLengths
+
+// Resume points of WriteAuxLengths, then its internal steps.
+enum : int32_t {
+    kAuxLengthsCount = 1,      // count field
+    kAuxLengthsShort = 2,      // a 3-bit length
+    kAuxLengthsLong = 3,       // a long length in unary form
+    kAuxLengthsZeroSkip = 4,   // the 2-bit zero skip after the special index
+    kAuxLengthsNext,           // internal steps, never pushed
+    kAuxLengthsAfterLength,
+};
+
+// Writes the lengths auxLen[0..n-1] of a length or position code (trailing zeros dropped) with
+// a countWidth-bit count; after the length at index special - 1 a 2-bit field skips up to
+// three zero lengths (special is NoSpecialIndex for the position code).
+int LZHCoderFrozen::WriteAuxLengths(int n, int countWidth, int special) {
+    int32_t step = PopTag();
+    if (step != 0) {
+        n = PopValue();
+        countWidth = PopValue();
+        special = PopValue();
+    } else {
+        while (n > 0 && auxLen[n - 1] == 0) --n;
+        step = kAuxLengthsCount;
+    }
+
+    auto suspend = [&]() {
+        PushValue(special);
+        PushValue(countWidth);
+        PushValue(n);
+        PushTag(step);
+        return step;
+    };
+
+    for (;;) {
+        switch (step) {
+        case kAuxLengthsCount:
+            if (WriteBits(countWidth, static_cast<uint16_t>(n)) != 0) return suspend();
+            auxIndex = 0;
+            step = kAuxLengthsNext;
+            break;
+
+        case kAuxLengthsNext:
+            if (auxIndex >= n) return 0;
+            auxValue = auxLen[auxIndex++];
+            step = auxValue <= LongestShortAuxLength ? kAuxLengthsShort : kAuxLengthsLong;
+            break;
+
+        case kAuxLengthsShort:
+            if (WriteBits(ShortAuxLengthWidth, static_cast<uint16_t>(auxValue)) != 0) return suspend();
+            step = kAuxLengthsAfterLength;
+            break;
+
+        case kAuxLengthsLong:
+            // auxValue - 3 bits: all ones but the last.
+            if (WriteBits(auxValue - 3, static_cast<uint16_t>((1u << (auxValue - 3)) - 2)) != 0) return suspend();
+            step = kAuxLengthsAfterLength;
+            break;
+
+        case kAuxLengthsAfterLength:
+            if (auxIndex != special) {
+                step = kAuxLengthsNext;
+                break;
+            }
+            while (auxIndex < special + MaxZeroSkip && auxLen[auxIndex] == 0) ++auxIndex;
+            step = kAuxLengthsZeroSkip;
+            break;
+
+        case kAuxLengthsZeroSkip:
+            if (WriteBits(ZeroSkipWidth, static_cast<uint16_t>((auxIndex - special) & MaxZeroSkip)) != 0) return suspend();
+            step = kAuxLengthsNext;
+            break;
+
+        default:
+            return 0;
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------ items
+
+// Resume point of EmitSymbol: the symbol's code.
+enum : int32_t { kEmitSymbolCode = 1 };
+
+int LZHCoderFrozen::EmitSymbol(uint16_t symbol) {
+    PopTag();  // a single resume point: WriteBits goes on by itself
+    if (WriteBits(symbolLen[symbol], symbolCode[symbol]) != 0) {
+        PushTag(kEmitSymbolCode);
+        return kEmitSymbolCode;
+    }
+    return 0;
+}
+
+// Resume points of EmitPosition: the code of the bit length, then the extra bits.
+enum : int32_t { kEmitPositionCode = 1, kEmitPositionExtraBits = 2 };
+
+// Writes a match position as the code of its bit length b and, for b >= 2, the b - 1 bits
+// below its leading 1.
+int LZHCoderFrozen::EmitPosition(uint16_t p) {
+    const int32_t tag = PopTag();
+    if (tag != 0) {
+        p = static_cast<uint16_t>(PopValue());
+    } else {
+        posBits = PositionBitLength(p);
+    }
+
+    auto suspend = [&](int32_t resumeTag) {
+        PushValue(p);
+        PushTag(resumeTag);
+        return resumeTag;
+    };
+
+    if (tag != kEmitPositionExtraBits) {
+        if (WriteBits(auxLen[posBits], auxCode[posBits]) != 0) return suspend(kEmitPositionCode);
+    }
+    if (posBits >= 2) {
+        const int extraBits = posBits - 1;
+        if (WriteBits(extraBits, static_cast<uint16_t>(p & ((1u << extraBits) - 1))) != 0) {
+            return suspend(kEmitPositionExtraBits);
+        }
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------------------------ FinishEncoding
+
+// Resume points of FinishEncoding: the last block, then the final zero bits.
+enum : int32_t { kFinishLastBlock = 1, kFinishFlush = 2 };
+
+// Writes the items still buffered as the last block (an empty block if there are none) and
+// completes the last byte with zero bits.
+int LZHCoderFrozen::FinishEncoding() {
+    const int32_t tag = PopTag();
+    if (tag != kFinishFlush) {
+        if (WriteBlock() != 0) {
+            PushTag(kFinishLastBlock);
+            return kFinishLastBlock;
+        }
+    }
+    if (WriteBits(FlushBits, 0) != 0) {
+        PushTag(kFinishFlush);
+        return kFinishFlush;
+    }
+    return 0;
+}

@@ -1,0 +1,150 @@
+// Huffman code construction for one block: code lengths limited to 16 bits and canonical code
+// values. The result depends only on the frequencies, ties included, so a block always gives
+// the same bits: the heap starts in ascending symbol order, SiftDown prefers the left child and
+// the parent on equal weights, and every merge puts the new node at the top of the heap.
+#include "Coders/LZH/engine/LZHCoderFrozen.h"
+
+#include <algorithm>
+
+using namespace LZHFormat;
+
+namespace {
+
+// A tree over at most 510 leaves is at most 509 levels deep.
+constexpr int MaxTreeDepth = SymbolCount - 1;
+constexpr uint32_t CompleteKraftSum = 1u << MaxCodeLength;  // 65,536 units of 2^-16
+
+}  // namespace
+
+// Builds the code for the n symbols whose frequencies are freq[0..n-1]; freq[n..2n-2] receives
+// the weights of the internal nodes. Returns the root (n or more), or, when fewer than two
+// symbols are used, that symbol (or 0) with every length 0 and its code 0.
+int LZHCoderFrozen::BuildHuffmanCode(int n, uint16_t* freq, uint8_t* lengths, uint16_t* codes) {
+    leafLimit = n;
+    heapFreq = freq;
+    heapSize = 0;
+    heap[1] = 0;
+    for (int s = 0; s < n; ++s) {
+        lengths[s] = 0;
+        if (freq[s] != 0) heap[++heapSize] = s;
+    }
+    if (heapSize < 2) {
+        codes[heap[1]] = 0;
+        return heap[1];
+    }
+
+    for (int i = heapSize / 2; i >= 1; --i) SiftDown(i);
+
+    // The leaves are listed in codes in the order they leave the heap, least frequent first.
+    sortCursor = codes;
+    int nextNode = n;
+    int k = n;
+    while (heapSize > 1) {
+        const int i = heap[1];
+        if (i < n) *sortCursor++ = static_cast<uint16_t>(i);
+        heap[1] = heap[heapSize--];
+        SiftDown(1);
+        const int j = heap[1];
+        if (j < n) *sortCursor++ = static_cast<uint16_t>(j);
+        k = nextNode++;
+        freq[k] = static_cast<uint16_t>(freq[i] + freq[j]);
+        heap[1] = k;
+        SiftDown(1);
+        leftChild[k] = static_cast<uint16_t>(i);
+        rightChild[k] = static_cast<uint16_t>(j);
+    }
+
+    sortCursor = codes;
+    AssignCodeLengths(k, lengths);
+    AssignCanonicalCodes(n, lengths, codes);
+    return k;
+}
+
+// Restores the min-heap order below entry i by the frequencies of the build in progress.
+void LZHCoderFrozen::SiftDown(int i) {
+    const int x = heap[i];
+    while (2 * i <= heapSize) {
+        int j = 2 * i;
+        if (j < heapSize && heapFreq[heap[j]] > heapFreq[heap[j + 1]]) ++j;
+        if (heapFreq[x] <= heapFreq[heap[j]]) break;
+        heap[i] = heap[j];
+        i = j;
+    }
+    heap[i] = x;
+}
+
+// Counts the leaves below node into depthCount by their depth, leaves deeper than 16 at 16.
+// The walk is iterative (a tree can be 509 levels deep): right subtrees wait on a local stack
+// while the left ones are walked, which visits the leaves in the same order as a recursion.
+void LZHCoderFrozen::CountLeafDepths(int node) {
+    struct PendingSubtree {
+        uint16_t node;
+        int16_t depth;
+    };
+    // Entries on the stack have strictly increasing depths, so it never holds more than the
+    // tree is deep.
+    PendingSubtree pending[MaxTreeDepth + 1];
+    int pendingCount = 0;
+    const int16_t startDepth = depth;
+
+    for (;;) {
+        if (node < leafLimit) {
+            ++depthCount[depth < MaxCodeLength ? depth : MaxCodeLength];
+            if (pendingCount == 0) break;
+            --pendingCount;
+            node = pending[pendingCount].node;
+            depth = pending[pendingCount].depth;
+        } else {
+            ++depth;
+            pending[pendingCount++] = {rightChild[node], depth};
+            node = leftChild[node];
+        }
+    }
+    depth = startDepth;
+}
+
+// Limits the code of the tree below root to 16 bits and hands the lengths out along the leaf
+// list at sortCursor: the least frequent leaves get the longest codes.
+void LZHCoderFrozen::AssignCodeLengths(int root, uint8_t* lengths) {
+    std::fill_n(depthCount, MaxCodeLength + 1, uint16_t{0});
+    CountLeafDepths(root);
+
+    uint32_t total = 0;
+    for (int length = 1; length <= MaxCodeLength; ++length) {
+        total += static_cast<uint32_t>(depthCount[length]) << (MaxCodeLength - length);
+    }
+    // Leaves deeper than 16 were counted at 16, which overfills the code. Each pass drops one
+    // 16-bit code word and splits the longest shorter word into two one bit longer: the leaf
+    // count stays, the Kraft sum falls by one unit.
+    for (; total > CompleteKraftSum; --total) {
+        --depthCount[MaxCodeLength];
+        for (int length = MaxCodeLength - 1; length >= 1; --length) {
+            if (depthCount[length] != 0) {
+                --depthCount[length];
+                depthCount[length + 1] = static_cast<uint16_t>(depthCount[length + 1] + 2);
+                break;
+            }
+        }
+    }
+
+    for (int length = MaxCodeLength; length >= 1; --length) {
+        for (int c = depthCount[length]; c > 0; --c) {
+            lengths[*sortCursor++] = static_cast<uint8_t>(length);
+        }
+    }
+}
+
+// Canonical codes: the codes of one length are consecutive, in ascending symbol order, and
+// shorter codes come first. Unused symbols (length 0) get no code.
+void LZHCoderFrozen::AssignCanonicalCodes(int n, const uint8_t* lengths, uint16_t* codes) {
+    uint16_t start[MaxCodeLength + 2];
+    start[1] = 0;
+    for (int length = 1; length <= MaxCodeLength; ++length) {
+        start[length + 1] = static_cast<uint16_t>((start[length] + depthCount[length]) * 2);
+    }
+    for (int s = 0; s < n; ++s) {
+        const int length = lengths[s];
+        if (length == 0) continue;
+        codes[s] = start[length]++;
+    }
+}
