@@ -1,0 +1,223 @@
+#include "tools/archive/HeaderEncoder.h"
+
+#include "tools/archive/Crc16.h"
+#include "tools/archive/DosTime.h"
+
+namespace archive {
+
+namespace {
+
+constexpr uint8_t kOsUnix = 'U';
+constexpr uint8_t kGenericAttribute = 0x20;
+
+constexpr uint8_t kExtHeaderCrc = 0x00;
+constexpr uint8_t kExtFileName = 0x01;
+constexpr uint8_t kExtDirectory = 0x02;
+constexpr uint8_t kExtUnixPermissions = 0x50;
+constexpr uint8_t kExtUnixTime = 0x54;
+
+constexpr uint8_t kDirectorySeparator = 0xFF;
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint64_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void Set16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Unix time as the unsigned 32-bit field of the headers.
+uint32_t UnixTimeField(int64_t seconds) {
+    if (seconds < 0) return 0;
+    if (seconds > 0xFFFFFFFF) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(seconds);
+}
+
+// One extended header before it is chained: type and data; the chain adds the size field.
+struct Extension {
+    uint8_t type;
+    std::vector<uint8_t> data;
+    size_t Size() const { return 1 + data.size() + 2; }
+};
+
+// The name as the base header of a level-0 or level-1 member, or extension 0x01, carries it:
+// links as "name|target".
+std::string StoredName(const NewMember& member) {
+    if (member.kind == NewMemberKind::Link) return member.name + "|" + member.linkTarget;
+    return member.name;
+}
+
+// Level 0 has no directory field: the whole path goes into the name, with the MS-DOS
+// separator; a directory member ends with one.
+std::string LevelZeroPath(const NewMember& member) {
+    std::string path;
+    for (const std::string& component : member.directory) {
+        path += component;
+        path += '\\';
+    }
+    if (member.kind != NewMemberKind::Directory) path += StoredName(member);
+    return path;
+}
+
+std::vector<uint8_t> DirectoryField(const NewMember& member) {
+    std::vector<uint8_t> field;
+    for (const std::string& component : member.directory) {
+        field.insert(field.end(), component.begin(), component.end());
+        field.push_back(kDirectorySeparator);
+    }
+    return field;
+}
+
+std::vector<Extension> CommonExtensions(const NewMember& member) {
+    std::vector<Extension> extensions;
+    if (!member.directory.empty()) extensions.push_back({kExtDirectory, DirectoryField(member)});
+    std::vector<uint8_t> mode;
+    Put16(mode, member.permissions & 07777u);
+    extensions.push_back({kExtUnixPermissions, mode});
+    return extensions;
+}
+
+// Appends the extensions, each followed by the size of the next one (0 after the last).
+void AppendChain(std::vector<uint8_t>& out, const std::vector<Extension>& extensions) {
+    for (size_t i = 0; i < extensions.size(); ++i) {
+        out.push_back(extensions[i].type);
+        out.insert(out.end(), extensions[i].data.begin(), extensions[i].data.end());
+        Put16(out, i + 1 < extensions.size() ? extensions[i + 1].Size() : 0);
+    }
+}
+
+// Method, packed size, original size, time stamp, attribute and level: offsets 2 to 20.
+void AppendFixedFields(std::vector<uint8_t>& out, const NewMember& member, uint64_t sizeField,
+                       uint32_t timeField, uint8_t level) {
+    out.insert(out.end(), member.method.begin(), member.method.end());
+    Put32(out, sizeField);
+    Put32(out, member.originalSize);
+    Put32(out, timeField);
+    out.push_back(kGenericAttribute);
+    out.push_back(level);
+}
+
+bool EncodeLevel0(const NewMember& member, std::vector<uint8_t>& out, std::string& error) {
+    const std::string path = LevelZeroPath(member);
+    // The header size byte counts 22 + N bytes from offset 2.
+    if (path.size() > 255 - 22) {
+        error = "name too long for a level-0 header";
+        return false;
+    }
+    std::vector<uint8_t> header{0, 0};
+    AppendFixedFields(header, member, member.packedSize, UnixToDosTime(member.modificationTime), 0);
+    header.push_back(static_cast<uint8_t>(path.size()));
+    header.insert(header.end(), path.begin(), path.end());
+    Put16(header, member.crc);
+    header[0] = static_cast<uint8_t>(header.size() - 2);
+    uint8_t sum = 0;
+    for (size_t i = 2; i < header.size(); ++i) sum = static_cast<uint8_t>(sum + header[i]);
+    header[1] = sum;
+    out.insert(out.end(), header.begin(), header.end());
+    return true;
+}
+
+bool EncodeLevel1(const NewMember& member, std::vector<uint8_t>& out, std::string& error) {
+    const std::string name = StoredName(member);
+    // Base part: 22 + N bytes, CRC, OS id, first extension size; its size byte counts from 2.
+    if (name.size() > 255 - 25) {
+        error = "name too long for a level-1 header";
+        return false;
+    }
+    std::vector<Extension> extensions = CommonExtensions(member);
+    std::vector<uint8_t> time;
+    Put32(time, UnixTimeField(member.modificationTime));
+    extensions.push_back({kExtUnixTime, time});
+    uint64_t extensionBytes = 0;
+    for (const Extension& e : extensions) {
+        if (e.Size() > 0xFFFF) {
+            error = "directory name too long";
+            return false;
+        }
+        extensionBytes += e.Size();
+    }
+    const uint64_t skipSize = member.packedSize + extensionBytes;
+    if (skipSize > kLargestMemberSize) {
+        error = "member too large for a level-1 header (4 GiB or more)";
+        return false;
+    }
+    std::vector<uint8_t> header{0, 0};
+    AppendFixedFields(header, member, skipSize, UnixToDosTime(member.modificationTime), 1);
+    header.push_back(static_cast<uint8_t>(name.size()));
+    header.insert(header.end(), name.begin(), name.end());
+    Put16(header, member.crc);
+    header.push_back(kOsUnix);
+    Put16(header, extensions.empty() ? 0 : extensions.front().Size());
+    header[0] = static_cast<uint8_t>(header.size() - 2);
+    uint8_t sum = 0;
+    for (size_t i = 2; i < header.size(); ++i) sum = static_cast<uint8_t>(sum + header[i]);
+    header[1] = sum;
+    AppendChain(header, extensions);
+    out.insert(out.end(), header.begin(), header.end());
+    return true;
+}
+
+bool EncodeLevel2(const NewMember& member, std::vector<uint8_t>& out, std::string& error) {
+    std::vector<Extension> extensions;
+    extensions.push_back({kExtHeaderCrc, {0, 0}});
+    if (member.kind != NewMemberKind::Directory) {
+        const std::string name = StoredName(member);
+        extensions.push_back({kExtFileName, std::vector<uint8_t>(name.begin(), name.end())});
+    }
+    for (Extension& e : CommonExtensions(member)) extensions.push_back(std::move(e));
+
+    size_t total = 26;
+    for (const Extension& e : extensions) total += e.Size();
+    // A total whose low byte is 0 would start the header with a 0 byte, which reads as the
+    // end of the archive: one padding byte in the CRC extension avoids it.
+    if ((total & 0xFF) == 0) {
+        extensions.front().data.push_back(0);
+        ++total;
+    }
+    if (total > 0xFFFF) {
+        error = "name too long for a level-2 header";
+        return false;
+    }
+
+    std::vector<uint8_t> header;
+    Put16(header, total);
+    AppendFixedFields(header, member, member.packedSize,
+                      UnixTimeField(member.modificationTime), 2);
+    Put16(header, member.crc);
+    header.push_back(kOsUnix);
+    Put16(header, extensions.front().Size());
+    const size_t crcOffset = header.size() + 1;  // data of the first extension
+    AppendChain(header, extensions);
+    Set16(header, crcOffset, Crc16::Of(header.data(), header.size()));
+    out.insert(out.end(), header.begin(), header.end());
+    return true;
+}
+
+}  // namespace
+
+bool EncodeHeader(const NewMember& member, HeaderLevel level, std::vector<uint8_t>& out,
+                  std::string& error) {
+    if (member.method.size() != 5) {
+        error = "method id must have 5 characters";
+        return false;
+    }
+    if (member.originalSize > kLargestMemberSize || member.packedSize > kLargestMemberSize) {
+        error = "member too large (4 GiB or more)";
+        return false;
+    }
+    switch (level) {
+    case HeaderLevel::Level0: return EncodeLevel0(member, out, error);
+    case HeaderLevel::Level1: return EncodeLevel1(member, out, error);
+    case HeaderLevel::Level2: return EncodeLevel2(member, out, error);
+    }
+    error = "unknown header level";
+    return false;
+}
+
+}  // namespace archive

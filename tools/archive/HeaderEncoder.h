@@ -1,0 +1,41 @@
+// Encodes the header of a member the archive writer adds, at header level 0, 1 or 2.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace archive {
+
+enum class HeaderLevel : uint8_t { Level0 = 0, Level1 = 1, Level2 = 2 };
+
+enum class NewMemberKind : uint8_t { File, Directory, Link };
+
+// Everything a header says about a member, as the writer knows it.
+struct NewMember {
+    NewMemberKind kind = NewMemberKind::File;
+    // Directory components of the stored name, outermost first. For a directory member these
+    // are the directory itself and name is empty.
+    std::vector<std::string> directory;
+    std::string name;        // file or link name without its directory
+    std::string linkTarget;  // for a link member
+    std::string method = "-lh0-";
+    uint64_t packedSize = 0;
+    uint64_t originalSize = 0;
+    uint16_t crc = 0;              // CRC-16 of the original data
+    int64_t modificationTime = 0;  // Unix seconds
+    uint16_t permissions = 0644;   // Unix permission bits (07777)
+};
+
+// Levels 0 and 1 store the original and packed (or skip) sizes in 32 bits.
+inline constexpr uint64_t kLargestMemberSize = 0xFFFFFFFFu;
+
+// Appends the header of member at the given level to out. The header's length depends only on
+// the member's kind and names, never on its sizes, time or CRC, so a writer may write a header
+// before the data and overwrite it with the final values afterwards. Returns false with a
+// message when the member cannot be written at this level (a name too long for the size
+// fields, a size of 4 GiB or more); out is then unchanged.
+bool EncodeHeader(const NewMember& member, HeaderLevel level, std::vector<uint8_t>& out,
+                  std::string& error);
+
+}  // namespace archive

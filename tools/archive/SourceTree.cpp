@@ -1,0 +1,136 @@
+#include "tools/archive/SourceTree.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "tools/archive/StoredName.h"
+
+namespace archive {
+
+namespace {
+
+class Walker {
+public:
+    Walker(const std::vector<FileIdentity>& skip, SourceList& list) : skip(skip), list(list) {}
+
+    bool Add(const std::string& path, std::vector<std::string> components, std::string& error) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        for (const FileIdentity& id : skip) {
+            if (id.device == st.st_dev && id.inode == st.st_ino) {
+                list.notes.push_back(path + ": the archive itself, not added");
+                return true;
+            }
+        }
+        const bool isDirectory = S_ISDIR(st.st_mode);
+        if (components.empty()) {
+            // "/" or "." and the like: only their contents get names.
+            if (isDirectory) return AddContents(path, components, error);
+            error = path + ": cannot make a member name of it";
+            return false;
+        }
+
+        SourceEntry entry;
+        entry.path = path;
+        entry.components = components;
+        entry.modificationTime = static_cast<int64_t>(st.st_mtime);
+        entry.permissions = static_cast<uint16_t>(st.st_mode & 07777);
+        if (S_ISREG(st.st_mode)) {
+            entry.kind = NewMemberKind::File;
+            entry.size = static_cast<uint64_t>(st.st_size);
+        } else if (isDirectory) {
+            entry.kind = NewMemberKind::Directory;
+        } else if (S_ISLNK(st.st_mode)) {
+            entry.kind = NewMemberKind::Link;
+            if (!ReadLink(path, entry.linkTarget, error)) return false;
+        } else {
+            list.notes.push_back(path + ": not a regular file, directory or link, not added");
+            return true;
+        }
+        const std::string key = JoinStoredName(components);
+        if (!seen.insert(key).second) {
+            list.notes.push_back(path + ": a member named " + key + " is already added, skipped");
+            return true;
+        }
+        list.entries.push_back(std::move(entry));
+        if (isDirectory) return AddContents(path, components, error);
+        return true;
+    }
+
+private:
+    static bool ReadLink(const std::string& path, std::string& target, std::string& error) {
+        std::vector<char> buffer(256);
+        for (;;) {
+            const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+            if (n < 0) {
+                error = path + ": " + std::strerror(errno);
+                return false;
+            }
+            if (static_cast<size_t>(n) < buffer.size()) {
+                target.assign(buffer.data(), static_cast<size_t>(n));
+                return true;
+            }
+            buffer.resize(buffer.size() * 2);
+        }
+    }
+
+    bool AddContents(const std::string& path, const std::vector<std::string>& components,
+                     std::string& error) {
+        DIR* dir = opendir(path.c_str());
+        if (dir == nullptr) {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        std::vector<std::string> names;
+        errno = 0;
+        while (const dirent* d = readdir(dir)) {
+            const std::string name = d->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+            errno = 0;
+        }
+        const int readError = errno;
+        closedir(dir);
+        if (readError != 0) {
+            error = path + ": " + std::strerror(readError);
+            return false;
+        }
+        std::sort(names.begin(), names.end());
+        const std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
+        for (const std::string& name : names) {
+            std::vector<std::string> child = components;
+            child.push_back(name);
+            if (!Add(prefix + name, std::move(child), error)) return false;
+        }
+        return true;
+    }
+
+    const std::vector<FileIdentity>& skip;
+    SourceList& list;
+    std::set<std::string> seen;
+};
+
+}  // namespace
+
+bool CollectSources(const std::vector<std::string>& paths, const std::vector<FileIdentity>& skip,
+                    SourceList& list, std::string& error) {
+    Walker walker(skip, list);
+    for (const std::string& path : paths) {
+        StoredName stored = MakeStoredName(path);
+        if (!stored.removed.empty()) {
+            list.notes.push_back(path + ": removed \"" + stored.removed + "\" from the member name");
+        }
+        if (!walker.Add(path, std::move(stored.components), error)) return false;
+    }
+    return true;
+}
+
+}  // namespace archive

@@ -1,0 +1,44 @@
+// Gathers what `lzh a` adds: the files, directories (taken recursively) and symbolic links
+// named on the command line, each with the name it gets in the archive.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/archive/HeaderEncoder.h"
+
+namespace archive {
+
+struct SourceEntry {
+    std::string path;                     // where to read it
+    std::vector<std::string> components;  // stored name, never empty
+    NewMemberKind kind = NewMemberKind::File;
+    uint64_t size = 0;  // of a regular file, when it was looked at
+    int64_t modificationTime = 0;
+    uint16_t permissions = 0;
+    std::string linkTarget;
+};
+
+// A file the walk must not pick up (the archive being written and its temporary file).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+struct SourceList {
+    std::vector<SourceEntry> entries;
+    // Things worth telling the user that do not stop the run: names made relative, special
+    // files and the archive itself left out, duplicates dropped.
+    std::vector<std::string> notes;
+};
+
+// Walks the paths in order; directory contents come right after their directory, sorted by
+// name. Symbolic links are stored as links, never followed. A path that cannot be read is an
+// error (message in error); the list is then incomplete and must not be used.
+bool CollectSources(const std::vector<std::string>& paths, const std::vector<FileIdentity>& skip,
+                    SourceList& list, std::string& error);
+
+}  // namespace archive

@@ -1,0 +1,43 @@
+#include "tools/archive/StoredName.h"
+
+namespace archive {
+
+StoredName MakeStoredName(const std::string& path) {
+    StoredName result;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+
+    size_t first = 0;  // index of the first part that is kept
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] == "..") first = i + 1;
+    }
+    if (first > 0) {
+        std::string prefix;
+        for (size_t i = 0; i < first; ++i) prefix += parts[i] + "/";
+        result.removed = prefix;
+    } else if (!path.empty() && path.front() == '/') {
+        result.removed = "/";
+    }
+    for (size_t i = first; i < parts.size(); ++i) {
+        if (parts[i].empty() || parts[i] == ".") continue;
+        result.components.push_back(parts[i]);
+    }
+    return result;
+}
+
+std::string JoinStoredName(const std::vector<std::string>& components) {
+    std::string joined;
+    for (const std::string& c : components) {
+        if (!joined.empty()) joined += '/';
+        joined += c;
+    }
+    return joined;
+}
+
+}  // namespace archive
