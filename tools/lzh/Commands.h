@@ -35,6 +35,8 @@ int RunList(const std::vector<std::string>& args, const ToolContext& context);
 int RunTest(const std::vector<std::string>& args, const ToolContext& context);
 int RunExtract(const std::vector<std::string>& args, const ToolContext& context);
 int RunDecompress(const std::vector<std::string>& args, const ToolContext& context);
+int RunCreate(const std::vector<std::string>& args, const ToolContext& context);
+int RunCompress(const std::vector<std::string>& args, const ToolContext& context);
 
 inline constexpr Command kCommands[] = {
     {"l", "ARCHIVE",
@@ -49,6 +51,13 @@ inline constexpr Command kCommands[] = {
     {"decompress", "--method N --size BYTES",
      "decode a raw lh4..lh7 stream (N = 4..7) of BYTES original bytes, stdin to stdout",
      RunDecompress},
+    {"a", "[-q] [-0|-1|-2] ARCHIVE FILE|DIR...",
+     "create ARCHIVE or add to it (a member of the same name is replaced); directories are\n"
+     "taken with their contents; -0/-1/-2 header level (default 2); -q no output",
+     RunCreate},
+    {"compress", "[-q]",
+     "encode standard input as a raw stream (read as lh6 or lh7) to standard output",
+     RunCompress},
 };
 
 }  // namespace lzh

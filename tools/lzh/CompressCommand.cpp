@@ -1,0 +1,97 @@
+// `lzh compress [-q]`: the plug-in's compressed stream of standard input, on standard output.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "host/StreamDriver.h"
+#include "tools/lzh/Arguments.h"
+#include "tools/lzh/Commands.h"
+#include "tools/lzh/PluginLocator.h"
+#include "tools/lzh/Progress.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#define LZH_ISATTY(fd) _isatty(fd)
+#else
+#include <unistd.h>
+#define LZH_ISATTY(fd) isatty(fd)
+#endif
+
+namespace lzh {
+
+int RunCompress(const std::vector<std::string>& args, const ToolContext& context) {
+    Arguments parsed;
+    std::string error;
+    if (!ParseArguments(args, {{"-q", false}}, parsed, error)) {
+        std::fprintf(stderr, "lzh compress: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (!parsed.positional.empty()) {
+        std::fprintf(stderr, "lzh compress: unexpected argument '%s' (input is standard input)\n",
+                     parsed.positional.front().c_str());
+        return kExitUsage;
+    }
+    if (LZH_ISATTY(1)) {
+        std::fprintf(stderr, "lzh compress: not writing compressed data to a terminal\n");
+        return kExitUsage;
+    }
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+
+    LazySession session(context);
+    host::CoderSession* coder = session.Get(error);
+    if (coder == nullptr) {
+        std::fprintf(stderr, "lzh compress: %s\n", error.c_str());
+        return kExitFailed;
+    }
+
+    // The input size is known only when standard input is a file.
+    uint64_t total = 0;
+    struct stat st {};
+    if (fstat(0, &st) == 0 && S_ISREG(st.st_mode)) total = static_cast<uint64_t>(st.st_size);
+    ProgressLine progress(!parsed.Has("-q"), total);
+
+    bool readFailed = false;
+    bool writeFailed = false;
+    const host::ByteReader reader = [&](uint8_t* buffer, size_t capacity) -> int64_t {
+        // fread waits for a full count from a pipe too: a short count is the end.
+        const size_t n = std::fread(buffer, 1, capacity, stdin);
+        if (std::ferror(stdin)) {
+            readFailed = true;
+            return -1;
+        }
+        progress.Advance(n);
+        return static_cast<int64_t>(n);
+    };
+    const host::ByteWriter writer = [&](const uint8_t* data, size_t size) -> bool {
+        if (std::fwrite(data, 1, size, stdout) != size) {
+            writeFailed = true;
+            return false;
+        }
+        return true;
+    };
+    const host::StreamOutcome outcome = host::CompressStream(*coder, reader, writer);
+    progress.Clear();
+    if (std::fflush(stdout) != 0) writeFailed = true;
+
+    if (readFailed) {
+        std::fprintf(stderr, "lzh compress: cannot read standard input\n");
+        return kExitFailed;
+    }
+    if (writeFailed) {
+        std::fprintf(stderr, "lzh compress: cannot write standard output\n");
+        return kExitFailed;
+    }
+    if (!outcome.ok) {
+        std::fprintf(stderr, "lzh compress: %s\n", outcome.error.c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace lzh

@@ -1,0 +1,80 @@
+#include "tools/lzh/Progress.h"
+
+#include <cstdio>
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#define LZH_ISATTY(fd) _isatty(fd)
+#else
+#include <unistd.h>
+#define LZH_ISATTY(fd) isatty(fd)
+#endif
+
+namespace lzh {
+
+namespace {
+
+// A run shorter than this shows nothing; after it the line is redrawn at most this often.
+constexpr auto kQuietStart = std::chrono::milliseconds(1000);
+constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+
+std::string FormatBytes(double bytes) {
+    char text[32];
+    if (bytes >= 1e9) {
+        std::snprintf(text, sizeof text, "%.2f GB", bytes / 1e9);
+    } else if (bytes >= 1e6) {
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+    } else if (bytes >= 1e3) {
+        std::snprintf(text, sizeof text, "%.1f kB", bytes / 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.0f B", bytes);
+    }
+    return text;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(bool wanted, uint64_t total)
+    : active(wanted && LZH_ISATTY(2)), total(total), start(Clock::now()), lastDraw(start) {}
+
+ProgressLine::~ProgressLine() { Clear(); }
+
+void ProgressLine::Advance(uint64_t bytes) {
+    if (!active) return;
+    done += bytes;
+    const Clock::time_point now = Clock::now();
+    if (now - start < kQuietStart) return;
+    if (drawnWidth != 0 && now - lastDraw < kRedrawInterval) return;
+    Draw(now);
+}
+
+void ProgressLine::Draw(Clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - start).count();
+    std::string line = FormatBytes(static_cast<double>(done));
+    if (total != 0) {
+        const uint64_t shown = done < total ? done : total;
+        line += " of " + FormatBytes(static_cast<double>(total));
+        char percent[16];
+        std::snprintf(percent, sizeof percent, " (%d%%)",
+                      static_cast<int>(static_cast<double>(shown) * 100.0 /
+                                       static_cast<double>(total)));
+        line += percent;
+    }
+    if (seconds > 0) line += ", " + FormatBytes(static_cast<double>(done) / seconds) + "/s";
+    const int width = static_cast<int>(line.size());
+    // Spaces over what is left of a longer earlier line.
+    std::fprintf(stderr, "\r%s%*s", line.c_str(), drawnWidth > width ? drawnWidth - width : 0, "");
+    std::fflush(stderr);
+    drawnWidth = width > drawnWidth ? width : drawnWidth;
+    lastDraw = now;
+}
+
+void ProgressLine::Clear() {
+    if (drawnWidth == 0) return;
+    std::fprintf(stderr, "\r%*s\r", drawnWidth, "");
+    std::fflush(stderr);
+    drawnWidth = 0;
+}
+
+}  // namespace lzh
