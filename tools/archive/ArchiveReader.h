@@ -1,0 +1,68 @@
+// Reads the member headers of an .lzh archive one after the other: header levels 0, 1 and 2,
+// with the level-0/1 header checksum and the level-2 header CRC checked. Junk before the first
+// header (a self-extractor's program, say) is skipped. A damaged or truncated header stops the
+// reading with a message naming the archive, the member and the fault; the members read
+// before it stay valid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/archive/ArchiveInput.h"
+#include "tools/archive/MemberHeader.h"
+
+namespace archive {
+
+class ArchiveReader {
+public:
+    // archiveName is used in messages only.
+    ArchiveReader(ArchiveInput& input, std::string archiveName);
+
+    enum class Step { Member, End, Error };
+
+    // Reads the next header into member. End: the end of the archive. Error: error says what
+    // is wrong; every later call returns Error again with the same message.
+    Step Next(MemberHeader& member, std::string& error);
+
+    ArchiveInput& Input() const { return input; }
+    const std::string& ArchiveName() const { return archiveName; }
+    // Bytes of junk before the first header.
+    uint64_t SkippedBeforeFirstHeader() const { return skipped; }
+
+private:
+    enum class Parse { Member, End, Fault };
+    // Parses the header at offset. Fault: problem says what is wrong, and member.path holds the
+    // name when the fault was found after the name was read.
+    Parse ParseAt(uint64_t offset, MemberHeader& member, std::string& problem) const;
+    // What the extended headers carry besides the fields they set in the member.
+    struct ExtendedFields {
+        std::string rawDirectory;
+        std::string rawName;
+        size_t crcOffset = 0;  // where the header CRC sits in the parsed bytes
+        bool hasCrc = false;
+        bool hasLargeSizes = false;
+    };
+    bool ParseExtendedHeaders(const uint8_t* data, size_t size, uint16_t firstSize,
+                              MemberHeader& member, ExtendedFields& fields,
+                              std::string& problem) const;
+    // Finds the first header when the archive does not start with one.
+    bool FindFirstHeader(uint64_t& offset) const;
+    std::string Fault(const MemberHeader& member, uint64_t offset,
+                      const std::string& problem) const;
+
+    ArchiveInput& input;
+    std::string archiveName;
+    uint64_t position = 0;
+    uint64_t skipped = 0;
+    uint64_t membersRead = 0;
+    std::string previousName;
+    bool started = false;
+    bool ended = false;
+    std::string failure;
+};
+
+// True when the bytes at the start of a header carry at least two of the three fixed marks of
+// a method id ("-" at offset 2, "l" at 3, "-" at 6): a damaged header rather than junk.
+bool LooksLikeHeaderStart(const uint8_t* bytes, size_t size);
+
+}  // namespace archive

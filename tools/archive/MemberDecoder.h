@@ -1,0 +1,33 @@
+// Decodes the data of one member: stored data copied, -lh4- .. -lh7- through the plug-in,
+// always through fixed-size buffers, with the original size and the CRC-16 checked.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/CoderSession.h"
+#include "host/StreamDriver.h"
+#include "tools/archive/ArchiveInput.h"
+#include "tools/archive/MemberHeader.h"
+
+namespace archive {
+
+// Gives the coder session for compressed members, or null with error saying why there is none.
+using SessionProvider = std::function<host::CoderSession*(std::string& error)>;
+
+struct DecodeResult {
+    bool ok = false;
+    std::string problem;  // what failed, without the archive or member name
+};
+
+// Hands the member's original bytes to out in pieces. Directories and links have no data and
+// succeed at once; an unsupported method fails with its name and reads nothing. A failure of
+// out is reported as the problem given by writeError when it sets one.
+DecodeResult DecodeMember(ArchiveInput& input, const MemberHeader& member,
+                          const SessionProvider& sessions, const host::ByteWriter& out,
+                          const std::function<std::string()>& writeError = {});
+
+// Reads the packed bytes of a member: at most packedSize bytes from its data offset.
+host::ByteReader PackedDataReader(ArchiveInput& input, const MemberHeader& member);
+
+}  // namespace archive

@@ -1,0 +1,51 @@
+// One member of an .lzh archive as its header describes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace archive {
+
+enum class MemberKind { File, Directory, Symlink };
+
+// How a member's data is handled, from its method id.
+enum class MethodClass {
+    Stored,       // -lh0-: the data as it is
+    Compressed,   // -lh4- .. -lh7-: decoded by the plug-in
+    Directory,    // -lhd-: no data (a directory, or a Unix symbolic link)
+    Unsupported,  // every other method: reported by name, never decoded
+};
+
+MethodClass ClassifyMethod(const std::string& methodId);
+// The plug-in's method number for -lh4- .. -lh7- (4..7); 0 for every other id.
+int32_t CompressedMethodNumber(const std::string& methodId);
+
+struct MemberHeader {
+    std::string method;  // the 5-byte method id, e.g. "-lh5-"
+    uint64_t packedSize = 0;
+    uint64_t originalSize = 0;
+    uint16_t crc = 0;  // CRC-16 of the original data
+    uint8_t level = 0;
+    uint8_t osId = 0;
+
+    // The name as stored, directory included, with '/' between components ("d/s/b"); for a
+    // directory without the trailing '/'. Raw bytes from the archive: not yet checked for
+    // absolute paths or "..".
+    std::string path;
+    MemberKind kind = MemberKind::File;
+    std::string linkTarget;  // for a symbolic link ("path|target" in the archive)
+
+    int64_t modificationTime = 0;  // Unix seconds
+    bool hasPermissions = false;
+    uint16_t permissions = 0;  // Unix mode bits (type bits included when the writer set them)
+    bool hasOwner = false;
+    uint16_t userId = 0;
+    uint16_t groupId = 0;
+    uint8_t msdosAttribute = 0;
+
+    uint64_t headerOffset = 0;  // first byte of the header in the archive
+    uint64_t headerSize = 0;    // bytes from headerOffset to the data
+    uint64_t dataOffset = 0;    // first byte of the packed data
+};
+
+}  // namespace archive

@@ -1,0 +1,251 @@
+#include "tools/archive/OutputTree.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/archive/MemberPath.h"
+#include "tools/archive/TerminalText.h"
+
+namespace archive {
+
+namespace {
+
+mode_t CurrentUmask() {
+    static const mode_t mask = [] {
+        mode_t value = ::umask(0);
+        ::umask(value);
+        return value;
+    }();
+    return mask;
+}
+
+mode_t ModeFor(const Attributes& attributes, mode_t fallback) {
+    const mode_t wanted = attributes.hasPermissions ? (attributes.permissions & 0777u) : fallback;
+    return wanted & ~CurrentUmask();
+}
+
+std::string Shown(const std::vector<std::string>& components, size_t count) {
+    return EscapeForTerminal(
+        JoinPath(std::vector<std::string>(components.begin(), components.begin() + count)));
+}
+
+std::string TemporaryName() {
+    static unsigned counter = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, ".lzh-%ld-%u-%lx.tmp", static_cast<long>(::getpid()),
+                  ++counter, static_cast<unsigned long>(std::time(nullptr)));
+    return name;
+}
+
+void SetTimes(int fd, const Attributes& attributes) {
+    struct timespec times[2] = {};
+    times[0].tv_sec = static_cast<time_t>(attributes.modificationTime);
+    times[1].tv_sec = static_cast<time_t>(attributes.modificationTime);
+    ::futimens(fd, times);
+}
+
+}  // namespace
+
+std::unique_ptr<OutputTree> OutputTree::Open(const std::string& root, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = EscapeForTerminal(root) + ": cannot open the destination directory: " +
+                std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<OutputTree>(new OutputTree(fd));
+}
+
+OutputTree::~OutputTree() { ::close(root); }
+
+int OutputTree::OpenDirectory(const std::vector<std::string>& components, size_t count,
+                              bool create, std::string& problem) {
+    int current = ::dup(root);
+    if (current < 0) {
+        problem = std::string("cannot open the destination: ") + std::strerror(errno);
+        return -1;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const char* name = components[i].c_str();
+        int next = ::openat(current, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(current, name, 0777) != 0 && errno != EEXIST) {
+                problem = "cannot make directory " + Shown(components, i + 1) + ": " +
+                          std::strerror(errno);
+                ::close(current);
+                return -1;
+            }
+            next = ::openat(current, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            const int reason = errno;
+            struct stat info {};
+            if (::fstatat(current, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+                problem = "refused: " + Shown(components, i + 1) +
+                          " is a symbolic link (nothing is written through links)";
+            } else if (reason == ENOTDIR || reason == ELOOP) {
+                problem = Shown(components, i + 1) + " exists and is not a directory";
+            } else {
+                problem = "cannot open directory " + Shown(components, i + 1) + ": " +
+                          std::strerror(reason);
+            }
+            ::close(current);
+            return -1;
+        }
+        ::close(current);
+        current = next;
+    }
+    return current;
+}
+
+bool OutputTree::MayCreate(int directory, const std::string& name, const std::string& shownPath,
+                           bool overwrite, std::string& problem) {
+    struct stat info {};
+    if (::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return true;
+        problem = "cannot check " + shownPath + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        problem = "exists and is a directory";
+        return false;
+    }
+    if (!overwrite) {
+        problem = "already exists; not overwritten (use -f)";
+        return false;
+    }
+    return true;
+}
+
+bool OutputTree::MakeDirectories(const std::vector<std::string>& components,
+                                 std::string& problem) {
+    int fd = OpenDirectory(components, components.size(), true, problem);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::unique_ptr<PendingFile> OutputTree::BeginFile(const std::vector<std::string>& components,
+                                                   bool overwrite, std::string& problem) {
+    int directory = OpenDirectory(components, components.size() - 1, true, problem);
+    if (directory < 0) return nullptr;
+    const std::string& name = components.back();
+    if (!MayCreate(directory, name, Shown(components, components.size()), overwrite, problem)) {
+        ::close(directory);
+        return nullptr;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = TemporaryName();
+        int fd = ::openat(directory, temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            return std::unique_ptr<PendingFile>(
+                new PendingFile(directory, temporary, name, fd, overwrite));
+        }
+        if (errno != EEXIST) {
+            problem = "cannot create a file in the directory of " +
+                      Shown(components, components.size()) + ": " + std::strerror(errno);
+            break;
+        }
+    }
+    if (problem.empty()) problem = "cannot find a free temporary name";
+    ::close(directory);
+    return nullptr;
+}
+
+bool OutputTree::MakeSymlink(const std::vector<std::string>& components, const std::string& target,
+                             bool overwrite, std::string& problem) {
+    int directory = OpenDirectory(components, components.size() - 1, true, problem);
+    if (directory < 0) return false;
+    const std::string& name = components.back();
+    bool ok = MayCreate(directory, name, Shown(components, components.size()), overwrite, problem);
+    if (ok) {
+        // Made under a temporary name and renamed, so an existing entry is replaced in one step.
+        const std::string temporary = TemporaryName();
+        if (::symlinkat(target.c_str(), directory, temporary.c_str()) != 0) {
+            problem = "cannot make symbolic link " + Shown(components, components.size()) + ": " +
+                      std::strerror(errno);
+            ok = false;
+        } else if (::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
+            problem = "cannot make symbolic link " + Shown(components, components.size()) + ": " +
+                      std::strerror(errno);
+            ::unlinkat(directory, temporary.c_str(), 0);
+            ok = false;
+        }
+    }
+    ::close(directory);
+    return ok;
+}
+
+bool OutputTree::FinishDirectory(const std::vector<std::string>& components,
+                                 const Attributes& attributes, std::string& problem) {
+    int fd = OpenDirectory(components, components.size(), false, problem);
+    if (fd < 0) return false;
+    if (attributes.hasPermissions) ::fchmod(fd, ModeFor(attributes, 0777));
+    SetTimes(fd, attributes);
+    ::close(fd);
+    return true;
+}
+
+PendingFile::PendingFile(int directory, std::string temporaryName, std::string finalName, int fd,
+                         bool overwrite)
+    : directory(directory),
+      temporaryName(std::move(temporaryName)),
+      finalName(std::move(finalName)),
+      fd(fd),
+      overwrite(overwrite) {}
+
+PendingFile::~PendingFile() {
+    if (fd >= 0) ::close(fd);
+    if (!committed) ::unlinkat(directory, temporaryName.c_str(), 0);
+    ::close(directory);
+}
+
+bool PendingFile::Write(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            writeError = std::string("write error: ") + std::strerror(errno);
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool PendingFile::Commit(const Attributes& attributes, std::string& problem) {
+    ::fchmod(fd, ModeFor(attributes, 0666));
+    SetTimes(fd, attributes);
+    if (::close(fd) != 0) {
+        fd = -1;
+        problem = std::string("write error: ") + std::strerror(errno);
+        return false;
+    }
+    fd = -1;
+    // Without -f, a name that appeared meanwhile is not replaced either.
+    struct stat info {};
+    if (!overwrite && ::fstatat(directory, finalName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        problem = "already exists; not overwritten (use -f)";
+        return false;
+    }
+    if (::renameat(directory, temporaryName.c_str(), directory, finalName.c_str()) != 0) {
+        problem = std::string("cannot rename into place: ") + std::strerror(errno);
+        return false;
+    }
+    committed = true;
+    return true;
+}
+
+}  // namespace archive
