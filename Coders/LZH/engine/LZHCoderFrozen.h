@@ -67,10 +67,21 @@ public:
     bool BuildDecodeTable(const uint16_t* lengths, int m, int t, uint16_t* table);
     bool ReadAuxLengths(int m, int w, int special, bool& suspended);
     bool ReadSymbolLengths(bool& suspended);
+    // Lookup-table value of a code that decodes nothing: an all-zero length table, or a
+    // one-symbol table whose symbol lies outside the alphabet. Decoding with it is corrupt data.
+    static constexpr uint16_t UnusedCodeEntry = 0xFFFF;
+    // The symbol the next bits of nextBits code for (table, then tree), without consuming
+    // them; -1 when the table and trees lead nowhere (corrupt data).
+    int LookupCode(const uint16_t* table, int m, int t) const;
+    bool FailCorrupt(bool& suspended);  // stores ResultCorruptData, unwinds as a suspension
 
     // ---------------------------------------------------------------- decoder (Decoder.cpp)
     uint16_t DecodeSymbol(uint32_t& ended, bool& suspended);
     uint16_t DecodePosition(bool& suspended);
+    CoderResult RunDecodeLoop(uint32_t outSize, uint32_t* produced);
+    // Fast path (DecoderFastPath.cpp): decodes whole items of the current block while far
+    // from every edge; false when it found corrupt data (status is then set).
+    bool DecodeItemsFast();
 
     // ---------------------------------------------------------------- bit output (BitOutput.cpp)
     int WriteBits(int count, uint16_t value);
