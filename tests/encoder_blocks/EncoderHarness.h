@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct Item {
 inline Item Literal(uint8_t byte) { return {byte, 0}; }
 inline Item Match(int length, uint16_t position) {
     return {static_cast<uint16_t>(length + LZHFormat::MatchSymbolOffset), position};
+}
+
+// Table cases print as their names in test reports.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
 }
 
 inline std::string Hex(const std::vector<uint8_t>& bytes) {
@@ -63,7 +71,9 @@ public:
         while (op() != 0) {
             ASSERT_EQ(count, LZHFormat::OutputChunkSize) << "a suspension must report a full chunk";
             ++suspensions;
-            suspendedTags.push_back(engine->TagStack().Size() > 0 ? engine->TagStack().At(0) : 0);
+            std::vector<int32_t> chain;
+            for (int i = 0; i < engine->TagStack().Size(); ++i) chain.push_back(engine->TagStack().At(i));
+            suspendedChains.push_back(chain);
             stream.insert(stream.end(), chunk.begin() + chunkStart, chunk.end());
             chunkStart = 0;
             count = 0;
@@ -86,6 +96,8 @@ public:
     std::vector<uint8_t> Finish() {
         Drive([&] { return engine->FinishEncoding(); });
         stream.insert(stream.end(), chunk.begin() + chunkStart, chunk.begin() + engine->chunkPos);
+        EXPECT_TRUE(engine->TagStack().Empty()) << "a completed stream leaves no resume tag";
+        EXPECT_TRUE(engine->ValueStack().Empty()) << "a completed stream leaves no saved value";
         return stream;
     }
 
@@ -103,7 +115,8 @@ public:
     CoderResult initResult = 0;
     std::vector<uint8_t> stream;
     int suspensions = 0;
-    std::vector<int32_t> suspendedTags;  // innermost tag of each suspension
+    // The tag stack at each suspension, innermost routine (WriteBits) first.
+    std::vector<std::vector<int32_t>> suspendedChains;
 };
 
 inline std::vector<uint8_t> Encode(const std::vector<Item>& items, uint32_t firstChunkIndex = 0) {

@@ -8,6 +8,8 @@
 
 namespace {
 
+using encoder_test::PrintTo;
+
 using encoder_test::EncoderRig;
 using encoder_test::Hex;
 

@@ -12,6 +12,8 @@
 
 namespace {
 
+using encoder_test::PrintTo;
+
 using namespace encoder_test;
 
 std::string BitString(const std::vector<uint8_t>& bytes) {
@@ -104,6 +106,8 @@ struct ZeroRunCase {
     std::vector<uint32_t> fields;  // its 4-bit or 9-bit run fields
     const char* bits;              // the run as written with a 5-bit length code (code = symbol)
 };
+
+void PrintTo(const ZeroRunCase& c, std::ostream* os) { *os << "run of " << c.run; }
 
 class ZeroRuns : public testing::TestWithParam<ZeroRunCase> {};
 
@@ -198,6 +202,8 @@ struct PositionCase {
     uint16_t position;
     const char* bits;  // 4-bit code of the bit length (code = bit length), then the extra bits
 };
+
+void PrintTo(const PositionCase& c, std::ostream* os) { *os << "position " << c.position; }
 
 class Positions : public testing::TestWithParam<PositionCase> {};
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+using encoder_test::PrintTo;
+
 using encoder_test::EncoderRig;
 
 struct Built {
