@@ -19,10 +19,13 @@ StoredName MakeStoredName(const std::string& path) {
     }
     if (first > 0) {
         std::string prefix;
-        for (size_t i = 0; i < first; ++i) prefix += parts[i] + "/";
+        for (size_t i = 0; i < first; ++i) {
+            prefix.append(parts[i]);
+            prefix.push_back('/');
+        }
         result.removed = prefix;
     } else if (!path.empty() && path.front() == '/') {
-        result.removed = "/";
+        result.removed.assign(1, '/');  // (a literal here trips a GCC 12 -Wrestrict false alarm)
     }
     for (size_t i = first; i < parts.size(); ++i) {
         if (parts[i].empty() || parts[i] == ".") continue;
