@@ -128,7 +128,9 @@ ArchiveReader::Step ArchiveReader::Next(MemberHeader& member, std::string& error
         }
         // An archive starts with a header or the end mark; anything else that does not look
         // like a (damaged) header is junk in front of the archive.
-        if (start[0] != 0 && !LooksLikeHeaderStart(start, static_cast<size_t>(got))) {
+        // Too short for a header: left to the parser, which reports the truncation.
+        if (got == static_cast<int64_t>(sizeof start) && start[0] != 0 &&
+            !LooksLikeHeaderStart(start, sizeof start)) {
             uint64_t found = 0;
             if (!FindFirstHeader(found)) {
                 failure = EscapeForTerminal(archiveName) +
@@ -189,7 +191,16 @@ ArchiveReader::Parse ArchiveReader::ParseAt(uint64_t offset, MemberHeader& membe
         return Parse::Fault;
     }
     // No end mark after the last member: tolerated, as the end of the file ends the archive.
-    if (got == 0 || first[0] == 0) return Parse::End;
+    if (got == 0) return Parse::End;
+    if (first[0] == 0) {
+        // The end mark. If a method id follows, this is a member whose size byte was damaged
+        // (or a header size ending in a zero byte), not the end: members would be lost quietly.
+        if (LooksLikeHeaderStart(first, static_cast<size_t>(got))) {
+            problem = "header size byte is 0 but a member header follows (damaged header)";
+            return Parse::Fault;
+        }
+        return Parse::End;
+    }
     if (got < 21) {
         problem = "truncated header (" + std::to_string(got) + " bytes left in the file)";
         return Parse::Fault;

@@ -1,0 +1,227 @@
+// Builds .lzh archive bytes by hand, header field by header field, so that tests control
+// every byte: levels 0, 1 and 2, extended headers, damaged check values.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/archive/Crc16.h"
+
+namespace testarchive {
+
+struct MemberSpec {
+    int level = 2;
+    std::string method = "-lh0-";
+    std::string path;        // '/' between components
+    std::string linkTarget;  // for -lhd- links: stored as "path|target"
+    std::string data;        // the packed bytes
+    std::optional<uint64_t> originalSize;  // default: data.size()
+    std::optional<uint16_t> crc;           // default: CRC-16 of data
+    uint32_t unixTime = 1700000000;        // 2023-11-14 22:13:20 UTC
+    std::optional<uint16_t> permissions;
+    uint16_t userId = 1000;
+    uint16_t groupId = 1000;
+    uint8_t osId = 'U';
+    bool headerCrc = true;     // level 2: add the 0x00 header CRC
+    bool largeSizes = false;   // levels 1, 2: sizes also in a 0x42 header
+    bool backslashes = false;  // level 0: '\' between directory components
+    std::vector<std::pair<uint8_t, std::string>> extraExtended;  // more extended headers
+};
+
+namespace detail {
+
+inline void Put16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+inline void Put32(std::vector<uint8_t>& out, uint32_t value) {
+    Put16(out, value & 0xFFFFu);
+    Put16(out, value >> 16);
+}
+inline void Put64(std::vector<uint8_t>& out, uint64_t value) {
+    Put32(out, static_cast<uint32_t>(value));
+    Put32(out, static_cast<uint32_t>(value >> 32));
+}
+inline void Set16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+    out[at] = static_cast<uint8_t>(value);
+    out[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+inline void Append(std::vector<uint8_t>& out, const std::string& text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+inline uint32_t MsdosTime(uint32_t unixTime) {
+    std::time_t value = unixTime;
+    std::tm parts{};
+    localtime_r(&value, &parts);
+    return (static_cast<uint32_t>(parts.tm_year - 80) << 25) |
+           (static_cast<uint32_t>(parts.tm_mon + 1) << 21) |
+           (static_cast<uint32_t>(parts.tm_mday) << 16) |
+           (static_cast<uint32_t>(parts.tm_hour) << 11) |
+           (static_cast<uint32_t>(parts.tm_min) << 5) | (static_cast<uint32_t>(parts.tm_sec) / 2);
+}
+
+// An extended header without its trailing size field: type then data.
+inline std::vector<uint8_t> Extended(uint8_t type, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out{type};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Writes the chain: each header followed by the size of the next one (0 after the last).
+inline void AppendChain(std::vector<uint8_t>& out, const std::vector<std::vector<uint8_t>>& chain) {
+    for (size_t i = 0; i < chain.size(); ++i) {
+        out.insert(out.end(), chain[i].begin(), chain[i].end());
+        Put16(out, i + 1 < chain.size() ? static_cast<uint32_t>(chain[i + 1].size() + 2) : 0u);
+    }
+}
+
+}  // namespace detail
+
+// The stored name split as the extended headers carry it: directory ("a/b/") and file name.
+inline std::pair<std::string, std::string> SplitName(const MemberSpec& spec) {
+    std::string path = spec.path;
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!spec.linkTarget.empty()) name += "|" + spec.linkTarget;
+    return {directory, name};
+}
+
+inline std::vector<uint8_t> EncodeMember(const MemberSpec& spec) {
+    using namespace detail;
+    const uint64_t original = spec.originalSize.value_or(spec.data.size());
+    const uint16_t crc = spec.crc.value_or(archive::Crc16::Of(
+        reinterpret_cast<const uint8_t*>(spec.data.data()), spec.data.size()));
+    const auto [directory, name] = SplitName(spec);
+    std::vector<uint8_t> out;
+
+    if (spec.level == 0) {
+        std::string full = directory + name;
+        if (spec.backslashes) {
+            for (char& c : full) {
+                if (c == '/') c = '\\';
+            }
+        }
+        out = {0, 0};
+        Append(out, spec.method);
+        Put32(out, static_cast<uint32_t>(spec.data.size()));
+        Put32(out, static_cast<uint32_t>(original));
+        Put32(out, MsdosTime(spec.unixTime));
+        out.push_back(0x20);
+        out.push_back(0);
+        out.push_back(static_cast<uint8_t>(full.size()));
+        Append(out, full);
+        Put16(out, crc);
+        if (spec.osId != 0) {
+            out.push_back(spec.osId);
+            if (spec.osId == 'U' && spec.permissions) {
+                out.push_back(0);  // minor version
+                Put32(out, spec.unixTime);
+                Put16(out, *spec.permissions);
+                Put16(out, spec.userId);
+                Put16(out, spec.groupId);
+            }
+        }
+        out[0] = static_cast<uint8_t>(out.size() - 2);
+        uint8_t sum = 0;
+        for (size_t i = 2; i < out.size(); ++i) sum = static_cast<uint8_t>(sum + out[i]);
+        out[1] = sum;
+        Append(out, spec.data);
+        return out;
+    }
+
+    std::vector<std::vector<uint8_t>> chain;
+    if (spec.level == 2 && spec.headerCrc) chain.push_back(Extended(0x00, {0, 0}));
+    if (spec.level == 2) chain.push_back(Extended(0x01, Bytes(name)));
+    if (!directory.empty()) {
+        std::vector<uint8_t> dir = Bytes(directory);
+        for (uint8_t& c : dir) {
+            if (c == '/') c = 0xFF;
+        }
+        chain.push_back(Extended(0x02, dir));
+    }
+    if (spec.permissions) {
+        std::vector<uint8_t> body;
+        Put16(body, *spec.permissions);
+        chain.push_back(Extended(0x50, body));
+        std::vector<uint8_t> owner;
+        Put16(owner, spec.groupId);
+        Put16(owner, spec.userId);
+        chain.push_back(Extended(0x51, owner));
+    }
+    if (spec.level == 1) {
+        std::vector<uint8_t> body;
+        Put32(body, spec.unixTime);
+        chain.push_back(Extended(0x54, body));
+    }
+    if (spec.largeSizes) {
+        std::vector<uint8_t> body;
+        Put64(body, spec.data.size());
+        Put64(body, original);
+        chain.push_back(Extended(0x42, body));
+    }
+    for (const auto& [type, body] : spec.extraExtended) chain.push_back(Extended(type, Bytes(body)));
+    size_t extendedTotal = 0;
+    for (const auto& header : chain) extendedTotal += header.size() + 2;
+
+    if (spec.level == 1) {
+        out = {0, 0};
+        Append(out, spec.method);
+        Put32(out, static_cast<uint32_t>(spec.data.size() + extendedTotal));  // skip size
+        Put32(out, static_cast<uint32_t>(original));
+        Put32(out, MsdosTime(spec.unixTime));
+        out.push_back(0x20);
+        out.push_back(1);
+        out.push_back(static_cast<uint8_t>(name.size()));
+        Append(out, name);
+        Put16(out, crc);
+        out.push_back(spec.osId);
+        Put16(out, chain.empty() ? 0u : static_cast<uint32_t>(chain[0].size() + 2));
+        out[0] = static_cast<uint8_t>(out.size() - 2);
+        uint8_t sum = 0;
+        for (size_t i = 2; i < out.size(); ++i) sum = static_cast<uint8_t>(sum + out[i]);
+        out[1] = sum;
+        AppendChain(out, chain);
+        Append(out, spec.data);
+        return out;
+    }
+
+    out = {0, 0};
+    Append(out, spec.method);
+    Put32(out, static_cast<uint32_t>(spec.data.size()));
+    Put32(out, static_cast<uint32_t>(original));
+    Put32(out, spec.unixTime);
+    out.push_back(0x20);
+    out.push_back(2);
+    Put16(out, crc);
+    out.push_back(spec.osId);
+    Put16(out, chain.empty() ? 0u : static_cast<uint32_t>(chain[0].size() + 2));
+    AppendChain(out, chain);
+    if ((out.size() & 0xFF) == 0) out.push_back(0);  // a first byte of 0 would end the archive
+    Set16(out, 0, static_cast<uint32_t>(out.size()));
+    if (spec.level == 2 && spec.headerCrc) {
+        const size_t crcAt = 26 + 1;  // the first extended header's data
+        Set16(out, crcAt, archive::Crc16::Of(out.data(), out.size()));
+    }
+    Append(out, spec.data);
+    return out;
+}
+
+inline std::vector<uint8_t> EncodeArchive(const std::vector<MemberSpec>& members,
+                                          bool endMark = true) {
+    std::vector<uint8_t> out;
+    for (const MemberSpec& member : members) {
+        std::vector<uint8_t> bytes = EncodeMember(member);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    if (endMark) out.push_back(0);
+    return out;
+}
+
+}  // namespace testarchive

@@ -1,0 +1,94 @@
+// Junk in front of the first header (self-extractors) is skipped, but a damaged first header is
+// an error, not junk: skipping it would lose the member without a word.
+#include <gtest/gtest.h>
+
+#include "ArchiveBuilder.h"
+#include "ReaderHelpers.h"
+
+namespace {
+
+using testarchive::EncodeArchive;
+using testarchive::MemberSpec;
+
+std::vector<uint8_t> Junk(size_t size) {
+    std::vector<uint8_t> junk(size);
+    uint32_t state = 12345;
+    for (uint8_t& byte : junk) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    junk[0] = 'M';
+    junk[1] = 'Z';
+    // A decoy that has the shape of a method id but no valid header around it.
+    const char decoy[] = "xx-lh5-xxxxxxxxxxxxxxxxxxxxxxxx";
+    std::copy(decoy, decoy + sizeof decoy - 1, junk.begin() + 40);
+    return junk;
+}
+
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class JunkBeforeFirstHeader : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(JunkBeforeFirstHeader, IsSkipped) {
+    MemberSpec file;
+    file.path = "inside.txt";
+    file.data = "payload";
+    for (int level : {0, 1, 2}) {
+        file.level = level;
+        const std::vector<uint8_t> bytes = Concat(Junk(GetParam()), EncodeArchive({file, file}));
+        archive::MemoryInput input(bytes);
+        archive::ArchiveReader reader(input, "sfx.exe");
+        archive::MemberHeader member;
+        std::string error;
+        ASSERT_EQ(reader.Next(member, error), archive::ArchiveReader::Step::Member)
+            << "level " << level << ": " << error;
+        EXPECT_EQ(member.path, "inside.txt");
+        EXPECT_EQ(member.headerOffset, GetParam());
+        EXPECT_EQ(reader.SkippedBeforeFirstHeader(), GetParam());
+        ASSERT_EQ(reader.Next(member, error), archive::ArchiveReader::Step::Member) << error;
+        EXPECT_EQ(reader.Next(member, error), archive::ArchiveReader::Step::End) << error;
+    }
+}
+
+// Sizes around the scanner's 64 KB chunks, so a header across a chunk edge is found.
+INSTANTIATE_TEST_SUITE_P(Sizes, JunkBeforeFirstHeader,
+                         ::testing::Values(100, 65536 - 10, 65536 + 1, 3 * 65536 - 3));
+
+TEST(JunkBeforeFirstHeader, DamagedFirstHeaderIsNotSkipped) {
+    MemberSpec file;
+    file.path = "first";
+    file.data = "1";
+    MemberSpec second = file;
+    second.path = "second";
+    std::vector<uint8_t> bytes = EncodeArchive({file, second});
+    bytes[15] ^= 0x01;  // breaks the header CRC of the first member
+    const auto result = testarchive::ReadAll(bytes, "broken.lzh");
+    EXPECT_FALSE(result.ended);
+    EXPECT_TRUE(result.members.empty()) << "skipped to " << result.members[0].path;
+    EXPECT_NE(result.error.find("broken.lzh: member 1"), std::string::npos) << result.error;
+}
+
+TEST(JunkBeforeFirstHeader, DamagedMethodIdOfFirstHeaderIsNotSkipped) {
+    MemberSpec file;
+    file.level = 0;
+    file.path = "first";
+    file.data = "1";
+    std::vector<uint8_t> bytes = EncodeArchive({file, file});
+    bytes[2] = 'x';  // "-lh0-" becomes "xlh0-"
+    const auto result = testarchive::ReadAll(bytes);
+    EXPECT_FALSE(result.ended);
+    EXPECT_TRUE(result.members.empty());
+}
+
+TEST(JunkBeforeFirstHeader, NoHeaderAtAllIsNotAnArchive) {
+    std::vector<uint8_t> text(5000, 'a');
+    const auto result = testarchive::ReadAll(text, "notes.txt");
+    EXPECT_FALSE(result.ended);
+    EXPECT_NE(result.error.find("notes.txt: "), std::string::npos);
+    EXPECT_NE(result.error.find("not an LHA archive"), std::string::npos) << result.error;
+}
+
+}  // namespace
