@@ -220,4 +220,45 @@ TEST_F(ProxyReference, MethodReadFromAStaleBagIsZero) {
     EXPECT_FALSE(Succeeded(reader.lastResult));
 }
 
+// A value module that writes a number and reports failure, as a host may on a value it
+// cannot convert; everything else goes to the real host's value module.
+class UnreadableValues : public Common::Helper::ValueModule {
+public:
+    explicit UnreadableValues(Common::Helper::ValueModule* real) : real(real) {}
+    CoderResult Create(HostHandle* out, CreateParam* param) override { return real->Create(out, param); }
+    CoderResult AddRefObject(HostHandle object) override { return real->AddRefObject(object); }
+    CoderResult ReleaseObject(HostHandle object) override { return real->ReleaseObject(object); }
+    CoderResult SetValue(HostHandle value, uint32_t typeCode, const void* cell, uint32_t size) override {
+        return real->SetValue(value, typeCode, cell, size);
+    }
+    CoderResult GetInteger(HostHandle, int32_t* out) override {
+        *out = 6;
+        return ResultInvalidArgument;
+    }
+    Common::Helper::ValueModule* real;
+};
+
+class SplitHostModule : public Common::Helper::HostModuleObject {};
+
+TEST_F(ProxyReference, MethodIsZeroWhenTheHostCannotReadTheValue) {
+    const HostHandle options = hostRef().MakeOptionBag(6);
+    UnreadableValues values(hostRef().Values());
+    values.AddRef();  // owned here, never destroyed by a Release
+    SplitHostModule split;
+    split.AddRef();
+    split.bagModule = hostRef().Bags();
+    split.valueModule = &values;
+    Coder_ShutDown();
+    ASSERT_EQ(Coder_StartUp(&split), ResultOk);
+    {
+        CompressOption reader;
+        ASSERT_EQ(reader.AttachObject(options), ResultOk);
+        EXPECT_EQ(reader.GetMethod(), 0) << "a number the host reported as unread is not used";
+    }
+    Coder_ShutDown();
+    EXPECT_EQ(values.refCount, 1);
+    EXPECT_EQ(split.refCount, 1);
+    hostRef().ReleaseHandle(options);
+}
+
 }  // namespace
