@@ -34,9 +34,28 @@ size_t KindIndex(ObjectKind kind) { return static_cast<size_t>(kind); }
 // kind module the plug-in still holds never outlives the objects it names.
 class ObjectStore {
 public:
-    KindCallCounts& Counts(ObjectKind kind) { return counts[KindIndex(kind)]; }
     const KindCallCounts& Counts(ObjectKind kind) const { return counts[KindIndex(kind)]; }
-    void ResetCounts() { counts = {}; }
+    const std::vector<HostCall>& Trace() const { return trace; }
+    void ResetCounts() {
+        counts = {};
+        trace.clear();
+    }
+
+    void Record(ObjectKind kind, HostOperation operation, HostHandle object = 0) {
+        KindCallCounts& count = counts[KindIndex(kind)];
+        switch (operation) {
+        case HostOperation::Create: ++count.create; break;
+        case HostOperation::AddRefObject: ++count.addRefObject; break;
+        case HostOperation::ReleaseObject: ++count.releaseObject; break;
+        case HostOperation::GetItem: ++count.getItem; break;
+        case HostOperation::SetItem: ++count.setItem; break;
+        case HostOperation::SetValue: ++count.setValue; break;
+        case HostOperation::GetInteger: ++count.getInteger; break;
+        case HostOperation::ModuleAddRef: ++count.moduleAddRef; break;
+        case HostOperation::ModuleRelease: ++count.moduleRelease; break;
+        }
+        if (trace.size() < HostModule::kMaxTracedCalls) trace.push_back(HostCall{kind, operation, object});
+    }
 
     HostHandle Create(ObjectKind kind) {
         if (nextHandle == 0) return 0;  // all handles used up; never hand out one twice
@@ -169,6 +188,7 @@ private:
     std::unordered_map<HostHandle, HostObject> objects;
     HostHandle nextHandle = 1;
     std::array<KindCallCounts, 4> counts{};
+    std::vector<HostCall> trace;
 };
 
 namespace {
@@ -179,26 +199,26 @@ struct KindOperations {
     ObjectKind kind;
 
     CoderResult Create(HostHandle* out) {
-        ++store->Counts(kind).create;
+        store->Record(kind, HostOperation::Create);
         if (out == nullptr) return HostResultRefused;
         HostHandle handle = store->Create(kind);
         *out = handle;
         return handle != 0 ? ResultOk : HostResultRefused;
     }
     CoderResult AddRefObject(HostHandle object) {
-        ++store->Counts(kind).addRefObject;
+        store->Record(kind, HostOperation::AddRefObject, object);
         if (object == 0) return ResultOk;
         if (store->Find(object, kind) == nullptr) return HostResultRefused;
         store->Hold(object);
         return ResultOk;
     }
     CoderResult ReleaseObject(HostHandle object) {
-        ++store->Counts(kind).releaseObject;
+        store->Record(kind, HostOperation::ReleaseObject, object);
         if (store->Find(object, kind) == nullptr) return HostResultRefused;
         return store->Drop(object) ? ResultOk : HostResultRefused;
     }
-    void OnAddRef() { ++store->Counts(kind).moduleAddRef; }
-    void OnRelease() { ++store->Counts(kind).moduleRelease; }
+    void OnAddRef() { store->Record(kind, HostOperation::ModuleAddRef); }
+    void OnRelease() { store->Record(kind, HostOperation::ModuleRelease); }
 };
 
 class HostBagModule final : public Common::Helper::BagModule {
@@ -212,7 +232,7 @@ public:
     void OnRelease(int32_t*) override { ops.OnRelease(); }
 
     CoderResult GetItem(HostHandle bag, uint32_t key, HostHandle* value) override {
-        ++ops.store->Counts(ObjectKind::Bag).getItem;
+        ops.store->Record(ObjectKind::Bag, HostOperation::GetItem, bag);
         if (value == nullptr) return HostResultRefused;
         const HostObject* holder = ops.store->Find(bag, ObjectKind::Bag);
         if (holder == nullptr) return HostResultRefused;
@@ -223,7 +243,7 @@ public:
         return ResultOk;
     }
     CoderResult SetItem(HostHandle bag, uint32_t key, HostHandle value) override {
-        ++ops.store->Counts(ObjectKind::Bag).setItem;
+        ops.store->Record(ObjectKind::Bag, HostOperation::SetItem, bag);
         return ops.store->PutItem(bag, key, value) ? ResultOk : HostResultRefused;
     }
 
@@ -242,11 +262,11 @@ public:
     void OnRelease(int32_t*) override { ops.OnRelease(); }
 
     CoderResult SetValue(HostHandle value, uint32_t typeCode, const void* cell, uint32_t size) override {
-        ++ops.store->Counts(ObjectKind::Value).setValue;
+        ops.store->Record(ObjectKind::Value, HostOperation::SetValue, value);
         return ops.store->PutValue(value, typeCode, cell, size);
     }
     CoderResult GetInteger(HostHandle value, int32_t* out) override {
-        ++ops.store->Counts(ObjectKind::Value).getInteger;
+        ops.store->Record(ObjectKind::Value, HostOperation::GetInteger, value);
         if (out == nullptr) return HostResultRefused;
         const HostObject* object = ops.store->Find(value, ObjectKind::Value);
         if (object == nullptr) return HostResultRefused;
@@ -340,6 +360,8 @@ size_t HostModule::LiveObjects() const { return store->Size(); }
 const KindCallCounts& HostModule::Calls(ObjectKind kind) const { return store->Counts(kind); }
 
 void HostModule::ResetCalls() { store->ResetCounts(); }
+
+const std::vector<HostCall>& HostModule::CallTrace() const { return store->Trace(); }
 
 HostHandle HostModule::MakeOptionBag(int32_t method) {
     HostHandle bag = MakeOptionBagWithoutMethod();

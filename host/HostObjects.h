@@ -42,6 +42,28 @@ struct KindCallCounts {
     uint32_t moduleRelease = 0;
 };
 
+// The operations a kind module receives, for the ordered call trace.
+enum class HostOperation : uint8_t {
+    Create,
+    AddRefObject,
+    ReleaseObject,
+    GetItem,
+    SetItem,
+    SetValue,
+    GetInteger,
+    ModuleAddRef,   // AddRef on the kind module itself
+    ModuleRelease,  // Release on the kind module itself
+};
+
+// One call in the trace: which kind module, which operation, and the object handle it named
+// (0 for Create and the module's own counting).
+struct HostCall {
+    ObjectKind kind = ObjectKind::Bag;
+    HostOperation operation = HostOperation::Create;
+    HostHandle object = 0;
+    bool operator==(const HostCall&) const = default;
+};
+
 // One item of a bag as read back: its key, the value object and what the value holds.
 // typeCode is 0 when the value was never set.
 struct ItemView {
@@ -73,9 +95,14 @@ public:
     // Number of live objects in the store.
     size_t LiveObjects() const;
 
-    // Calls the plug-in made on a kind module, and a reset between phases of a test.
+    // Calls the plug-in made on a kind module, and a reset between phases of a test (it
+    // clears the counts and the trace).
     const KindCallCounts& Calls(ObjectKind kind) const;
     void ResetCalls();
+    // The calls on all kind modules in the order they came, the first kMaxTracedCalls after
+    // the last reset, so that a test can check an order ("ReleaseObject, then Release").
+    static constexpr size_t kMaxTracedCalls = 4096;
+    const std::vector<HostCall>& CallTrace() const;
 
     // --- Host-side object making (not counted as calls) --------------------------------
     // A run's option bag: item 2 holds the method as a number (type code 5). The bag holds

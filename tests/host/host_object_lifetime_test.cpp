@@ -277,6 +277,21 @@ TEST_F(HostObjectLifetime, CallsAreCountedPerKindAndReset) {
     EXPECT_EQ(values.releaseObject, 0u) << "releases by the bag itself are not plug-in calls";
     host->ResetCalls();
     EXPECT_EQ(host->Calls(ObjectKind::Bag).create, 0u);
+    EXPECT_TRUE(host->CallTrace().empty());
+
+    // The trace keeps the order: a proxy letting go gives back its object, then its module.
+    HostHandle kept = NewBag();
+    host->Bags()->AddRef();
+    host->Bags()->AddRefObject(kept);
+    host->ResetCalls();
+    host->Bags()->ReleaseObject(kept);
+    host->Bags()->Release();
+    const std::vector<host::HostCall> expected = {
+        {ObjectKind::Bag, host::HostOperation::ReleaseObject, kept},
+        {ObjectKind::Bag, host::HostOperation::ModuleRelease, 0},
+    };
+    EXPECT_EQ(host->CallTrace(), expected);
+    host->ResetCalls();
     // Host-side helpers are not counted as calls.
     HostHandle options = host->MakeOptionBag(5);
     EXPECT_EQ(host->Calls(ObjectKind::Bag).create, 0u);
