@@ -93,6 +93,8 @@ std::unique_ptr<PluginModule> PluginModule::Open(const std::string& path, std::s
 PluginModule::PluginModule(std::string modulePath, void* handle, const CoderFunctions& resolved)
     : path(std::move(modulePath)), library(handle), functions(resolved) {}
 
+void* PluginModule::Symbol(const char* name) const { return FindSymbol(library, name); }
+
 PluginModule::~PluginModule() {
     if (library != nullptr) UnloadLibrary(library);
 }

@@ -44,6 +44,8 @@ public:
 
     const CoderFunctions& Functions() const { return functions; }
     const std::string& Path() const { return path; }
+    // Any other symbol of the module, or null; for test modules that export more than a coder.
+    void* Symbol(const char* name) const;
 
 private:
     PluginModule(std::string path, void* library, const CoderFunctions& functions);

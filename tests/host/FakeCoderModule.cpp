@@ -9,7 +9,11 @@
 #include "Coders/LZH/CoderApi.h"
 #include "tests/host/FakeCoderLog.h"
 
+#if defined(_WIN32)
+#define FAKE_EXPORT __declspec(dllexport)
+#else
 #define FAKE_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace {
 
