@@ -188,6 +188,11 @@ std::string Ratio(uint64_t packed, uint64_t original) {
     return text;
 }
 
+// What a failed run did to the archive, for its message.
+std::string Outcome(bool existed, const std::string& archive) {
+    return existed ? archive + " is left as it was" : "no archive written";
+}
+
 class Creation {
 public:
     Creation(const ToolContext& context, bool quiet, archive::HeaderLevel level)
@@ -279,7 +284,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         skip.push_back({st.st_dev, st.st_ino});
         oldInput = archive::FileInput::Open(archivePath, error);
         if (!oldInput || !ReadOldMembers(*oldInput, archivePath, oldMembers, error)) {
-            Report(error + " (the archive is left as it is)");
+            Report(archive::EscapeForTerminal(error) + "; " + Outcome(true, archiveArgument));
             return kExitFailed;
         }
     } else if (errno != ENOENT) {
@@ -301,7 +306,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     const bool collected = archive::CollectSources(sources, skip, list, error);
     for (const std::string& note : list.notes) Report(archive::EscapeForTerminal(note));
     if (!collected) {
-        Report(archive::EscapeForTerminal(error) + "; " + archiveArgument + " is left as it was");
+        Report(archive::EscapeForTerminal(error) + "; " + Outcome(existed, archiveArgument));
         return kExitFailed;
     }
 
@@ -337,8 +342,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     oldInput.reset();
     if (ok) ok = temporary.Commit(archivePath, mode, error);
     if (!ok) {
-        Report(archive::EscapeForTerminal(error) + "; " +
-               (existed ? archiveArgument + " is left as it was" : std::string("no archive written")));
+        Report(archive::EscapeForTerminal(error) + "; " + Outcome(existed, archiveArgument));
         return kExitFailed;
     }
     return kExitOk;
