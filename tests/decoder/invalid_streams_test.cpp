@@ -1,0 +1,221 @@
+// Faults caught: corrupt or truncated streams that are decoded as if they were fine, that
+// make the decoder loop for ever, read or write outside its tables, or that a later call of
+// the same run turns back into success.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Expectations.h"
+#include "StreamBuilder.h"
+
+namespace {
+
+using namespace decoder_test;
+using LZHFormat::LengthCountWidth;
+using LZHFormat::SymbolCountWidth;
+
+// A complete code of two 1-bit codes for literals 'a' and 'b'.
+void PutTwoLiteralCode(BitWriter& w) {
+    PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
+    std::vector<int> lengths('b' + 1, 0);
+    lengths['a'] = 1;
+    lengths['b'] = 1;
+    PutSymbolLengths(w, lengths, DefaultLengthCode());
+}
+
+struct CorruptCase {
+    const char* name;
+    int method;
+    uint64_t expectedSize;
+    std::function<void(BitWriter&)> write;
+};
+
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<CorruptCase> CorruptCases() {
+    std::vector<CorruptCase> cases;
+
+    // Aux tables may store 20 lengths; the 21st is out of the table.
+    cases.push_back({"position table stores 21 lengths", 6, 4, [](BitWriter& w) {
+                         w.Put(4, 16);
+                         PutTwoLiteralCode(w);
+                         w.Put(21, 5);
+                         for (int k = 0; k < 21; ++k) PutAuxLength(w, 1);
+                     }});
+    cases.push_back({"length-code table stores 21 lengths", 5, 4, [](BitWriter& w) {
+                         w.Put(4, 16);
+                         w.Put(21, 5);
+                         for (int k = 0; k < 21; ++k) {
+                             PutAuxLength(w, 5);
+                             if (k == 2) w.Put(0, 2);
+                         }
+                     }});
+    // The unary form allows lengths up to 20; codes stop at 16.
+    for (int length : {17, 20}) {
+        cases.push_back({length == 17 ? "aux length 17" : "aux length 20", 5, 4, [length](BitWriter& w) {
+                             w.Put(4, 16);
+                             w.Put(19, 5);
+                             PutAuxLength(w, length);
+                             for (int k = 1; k < 19; ++k) {
+                                 PutAuxLength(w, 4);
+                                 if (k == 2) w.Put(0, 2);
+                             }
+                             w.Put(0xFFFF, 16);
+                         }});
+    }
+    // A symbol-length zero run that passes the spare index 510.
+    cases.push_back({"symbol zero run passes index 510", 5, 4, [](BitWriter& w) {
+                         w.Put(4, 16);
+                         PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
+                         // n = 511, then one run of 20 + 511 zeros from index 0.
+                         const std::vector<uint32_t> codes = CanonicalCodes(DefaultLengthCode());
+                         w.Put(511, SymbolCountWidth);
+                         w.Put(codes[2], 4);
+                         w.Put(511, 9);
+                     }});
+    // One-symbol tables whose value is outside their alphabet, used by an item.
+    for (int value : {510, 511}) {
+        cases.push_back({value == 510 ? "single symbol 510" : "single symbol 511", 6, 3, [value](BitWriter& w) {
+                             w.Put(3, 16);
+                             PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
+                             PutSingle(w, value, SymbolCountWidth);
+                             PutSingle(w, 0, 5);
+                         }});
+    }
+    for (int method : {4, 5, 6, 7}) {
+        const int value = method == 4 ? 13 : method == 5 ? 15 : method == 6 ? 16 : 31;
+        cases.push_back({"single position outside the alphabet", method, 8, [method, value](BitWriter& w) {
+                             const MethodInfo m = MethodOf(method);
+                             w.Put(2, 16);
+                             PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
+                             PutSingle(w, 256 + 5, SymbolCountWidth);  // matches of 8
+                             PutSingle(w, value, m.positionWidth);
+                         }});
+    }
+    // A one-symbol position table of the second block pointing at tree nodes the first block
+    // built: stale nodes must not be walked (they may form a loop).
+    cases.push_back({"single position on stale tree nodes", 6, 1000, [](BitWriter& w) {
+                         const MethodInfo m = MethodOf(6);
+                         Block first{{Literal('a'), Match(3, 0), Match(3, 0x4000)}};
+                         // Position codes 0 .. 15 with lengths 1 .. 15, 15: nodes from 16 up.
+                         std::vector<int> lengths(16, 0);
+                         for (int j = 0; j < 16; ++j) lengths[static_cast<size_t>(j)] = j < 15 ? j + 1 : 15;
+                         first.positionLengths = lengths;
+                         PutBlock(w, m, first);
+                         w.Put(100, 16);
+                         PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
+                         PutSingle(w, 256 + 3, SymbolCountWidth);
+                         PutSingle(w, 17, m.positionWidth);
+                     }});
+    // All-zero tables are unused codes: decoding with one is corrupt.
+    cases.push_back({"all-zero symbol table used", 5, 5, [](BitWriter& w) {
+                         w.Put(5, 16);
+                         PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
+                         PutSymbolLengths(w, std::vector<int>(30, 0), DefaultLengthCode());
+                         PutSingle(w, 0, 4);
+                     }});
+    cases.push_back({"all-zero position table used", 5, 9, [](BitWriter& w) {
+                         w.Put(3, 16);
+                         PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
+                         PutSingle(w, 256, SymbolCountWidth);
+                         PutAuxTable(w, std::vector<int>(5, 0), 4, false);
+                     }});
+    cases.push_back({"all-zero length code used", 5, 9, [](BitWriter& w) {
+                         w.Put(3, 16);
+                         PutAuxTable(w, std::vector<int>(19, 0), LengthCountWidth, true);
+                         w.Put(10, 9);  // ten symbol lengths, each needing the length code
+                         w.Put(0xFFFF, 16);
+                     }});
+    // Streams that end before the expected size.
+    cases.push_back({"item count 0 in the first block", 5, 10, [](BitWriter& w) {
+                         PutBlock(w, MethodOf(5), Block{});
+                     }});
+    cases.push_back({"empty stream", 6, 1, [](BitWriter&) {}});
+    cases.push_back({"stream cut short of the expected size", 6, 70000, [](BitWriter& w) {
+                         PutBlock(w, MethodOf(6), Block{{Literal('x'), Match(256, 0), Match(256, 0)}});
+                     }});
+    cases.push_back({"block count larger than the data", 5, 5000, [](BitWriter& w) {
+                         Block b{{Literal('a'), Literal('b')}};
+                         b.itemCount = 4000;  // the rest decodes from zero bits, then count 0
+                         PutBlock(w, MethodOf(5), b);
+                     }});
+    return cases;
+}
+
+class InvalidStreams : public ::testing::TestWithParam<CorruptCase> {};
+
+TEST_P(InvalidStreams, FailAsCorruptDataWithoutLoopingHoweverTheInputIsCut) {
+    const CorruptCase& c = GetParam();
+    BitWriter w;
+    c.write(w);
+    ExpectCorruptEveryWay(c.method, c.expectedSize, w.Bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, InvalidStreams, ::testing::ValuesIn(CorruptCases()), CaseName());
+
+// Once a run has failed, no later call of it reports anything else, whatever the host hands
+// over, and nothing more is written into the output buffer.
+TEST(InvalidStreamsRun, StatusStaysFailedForTheRestOfTheRun) {
+    BitWriter w;
+    w.Put(3, 16);
+    PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
+    PutSingle(w, 511, SymbolCountWidth);
+    PutSingle(w, 0, 5);
+    const std::vector<uint8_t> stream = w.Bytes();
+
+    LZHCoderFrozen engine;
+    CoderBufferInfo info{};
+    info.outputSize64Low = 3;
+    ASSERT_EQ(engine.InitUncompress(&info, 6), ResultOk);
+    std::vector<uint8_t> out(info.outputBufferSize);
+    ASSERT_EQ(engine.PrepareUncompressBuffer(stream.data(), static_cast<uint32_t>(stream.size())), ResultOk);
+    uint32_t produced = 99;
+    ASSERT_EQ(engine.UncompressBuffer(out.data(), static_cast<uint32_t>(out.size()), &produced), ResultCorruptData);
+    EXPECT_EQ(produced, 0u);
+
+    const std::vector<uint8_t> before = out;
+    const std::vector<uint8_t> valid = BuildStream(MethodOf(6), {Block{{Literal('o'), Literal('k'), Literal('!')}}});
+    for (int call = 0; call < 3; ++call) {
+        engine.PrepareUncompressBuffer(valid.data(), static_cast<uint32_t>(valid.size()));
+        produced = 99;
+        EXPECT_EQ(engine.UncompressBuffer(out.data(), static_cast<uint32_t>(out.size()), &produced), ResultCorruptData);
+        EXPECT_EQ(produced, 0u);
+    }
+    EXPECT_TRUE(out == before);
+    EXPECT_EQ(engine.Status(), ResultCorruptData);
+}
+
+// A tree whose nodes lead back to themselves (as stale or hostile contents could) ends the
+// symbol decoding with corrupt data after at most the longest code's steps.
+TEST(InvalidStreamsTrees, LoopingTreeNodesEndAsCorruptData) {
+    LZHCoderFrozen engine;
+    CoderBufferInfo info{};
+    info.outputSize64Low = 100;
+    ASSERT_EQ(engine.InitUncompress(&info, 6), ResultOk);
+    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = 600;
+    engine.treeLeft[600] = 601;
+    engine.treeRight[600] = 600;
+    engine.treeLeft[601] = 600;
+    engine.treeRight[601] = 601;
+    for (int k = 0; k < 256; ++k) engine.auxLookup[k] = 20;
+    engine.treeLeft[20] = engine.treeRight[20] = 20;
+    engine.itemsLeft = 10;
+    engine.nextBits = 0xA5A5;
+
+    uint32_t ended = 0;
+    bool suspended = false;
+    engine.DecodeSymbol(ended, suspended);
+    EXPECT_TRUE(suspended);
+    EXPECT_EQ(ended, 0u);
+    EXPECT_EQ(engine.Status(), ResultCorruptData);
+
+    engine.status = ResultOk;
+    suspended = false;
+    engine.DecodePosition(suspended);
+    EXPECT_TRUE(suspended);
+    EXPECT_EQ(engine.Status(), ResultCorruptData);
+}
+
+}  // namespace
