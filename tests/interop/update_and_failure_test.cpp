@@ -167,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"name_too_long_for_level0", true,
                     [](const std::string& dir) { WriteFile(dir + "/" + std::string(240, 'n'), "n"); },
                     {"a", "-0", "arc.lzh", std::string(240, 'n')}},
+        FailureCase{"link_at_level0", true,
+                    [](const std::string& dir) { symlink("a.txt", (dir + "/link").c_str()); },
+                    {"a", "-0", "arc.lzh", "link"}},
         FailureCase{"old_archive_truncated", true,
                     [](const std::string& dir) {
                         const std::string bytes = ReadFile(dir + "/arc.lzh");

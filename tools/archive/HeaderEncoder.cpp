@@ -47,10 +47,32 @@ struct Extension {
 };
 
 // The name as the base header of a level-0 or level-1 member, or extension 0x01, carries it:
-// links as "name|target".
+// links as "name|target" (unless SplitLink already moved the target into the name).
 std::string StoredName(const NewMember& member) {
-    if (member.kind == NewMemberKind::Link) return member.name + "|" + member.linkTarget;
+    if (member.kind == NewMemberKind::Link && !member.linkTarget.empty()) {
+        return member.name + "|" + member.linkTarget;
+    }
     return member.name;
+}
+
+// Readers join the directory and the name of a link member and split the result at '|', so a
+// target with '/' in it is stored as the whole "dir/name|tar/get" split at its last '/':
+// directory "dir", "name|tar", name "get". (Put into the name, the '/' would be read as part
+// of a file name.)
+NewMember SplitLink(const NewMember& member) {
+    std::string full;
+    for (const std::string& component : member.directory) full += component + "/";
+    full += member.name + "|" + member.linkTarget;
+    NewMember split = member;
+    split.directory.clear();
+    split.linkTarget.clear();
+    size_t start = 0;
+    for (size_t slash = full.find('/'); slash != std::string::npos; slash = full.find('/', start)) {
+        if (slash > start) split.directory.push_back(full.substr(start, slash - start));
+        start = slash + 1;
+    }
+    split.name = full.substr(start);
+    return split;
 }
 
 // Level 0 has no directory field: the whole path goes into the name, with the MS-DOS
@@ -77,8 +99,13 @@ std::vector<uint8_t> DirectoryField(const NewMember& member) {
 std::vector<Extension> CommonExtensions(const NewMember& member) {
     std::vector<Extension> extensions;
     if (!member.directory.empty()) extensions.push_back({kExtDirectory, DirectoryField(member)});
+    // The file type goes with the permission bits, as in st_mode: readers tell a link from a
+    // directory (both -lhd-) by it.
+    uint32_t type = 0100000;
+    if (member.kind == NewMemberKind::Directory) type = 0040000;
+    if (member.kind == NewMemberKind::Link) type = 0120000;
     std::vector<uint8_t> mode;
-    Put16(mode, member.permissions & 07777u);
+    Put16(mode, type | (member.permissions & 07777u));
     extensions.push_back({kExtUnixPermissions, mode});
     return extensions;
 }
@@ -104,6 +131,11 @@ void AppendFixedFields(std::vector<uint8_t>& out, const NewMember& member, uint6
 }
 
 bool EncodeLevel0(const NewMember& member, std::vector<uint8_t>& out, std::string& error) {
+    if (member.kind == NewMemberKind::Link) {
+        // Without the Unix permission field a reader takes "name|target" for a directory.
+        error = "a symbolic link needs header level 1 or 2";
+        return false;
+    }
     const std::string path = LevelZeroPath(member);
     // The header size byte counts 22 + N bytes from offset 2.
     if (path.size() > 255 - 22) {
@@ -213,8 +245,12 @@ bool EncodeHeader(const NewMember& member, HeaderLevel level, std::vector<uint8_
     }
     switch (level) {
     case HeaderLevel::Level0: return EncodeLevel0(member, out, error);
-    case HeaderLevel::Level1: return EncodeLevel1(member, out, error);
-    case HeaderLevel::Level2: return EncodeLevel2(member, out, error);
+    case HeaderLevel::Level1:
+        return EncodeLevel1(member.kind == NewMemberKind::Link ? SplitLink(member) : member, out,
+                            error);
+    case HeaderLevel::Level2:
+        return EncodeLevel2(member.kind == NewMemberKind::Link ? SplitLink(member) : member, out,
+                            error);
     }
     error = "unknown header level";
     return false;

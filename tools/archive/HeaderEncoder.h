@@ -24,7 +24,7 @@ struct NewMember {
     uint64_t originalSize = 0;
     uint16_t crc = 0;              // CRC-16 of the original data
     int64_t modificationTime = 0;  // Unix seconds
-    uint16_t permissions = 0644;   // Unix permission bits (07777)
+    uint16_t permissions = 0644;   // Unix permission bits (07777); the type bits are added
 };
 
 // Levels 0 and 1 store the original and packed (or skip) sizes in 32 bits.
