@@ -35,6 +35,40 @@ TEST_F(CompressProtocol, OversizedOrNullBlockIsRefusedAndNothingKept) {
     EXPECT_TRUE(stream == expected);
 }
 
+// Part of a block is kept back for the next window shift and read from the host's block later;
+// a block handed over before the engine reported the current one used up is refused.
+TEST_F(CompressProtocol, BlockHandedOverWhileTheCurrentIsInUseIsRefused) {
+    const Bytes input = RandomBytes(100000, 36);  // output chunks fill between window shifts
+    const Bytes expected = Compress(input);
+    const Bytes other(100, 'z');
+
+    InitCompress();
+    Bytes stream;
+    Bytes buffer(kChunkSize);
+    int refused = 0;
+    for (size_t offset = 0;; offset += kBlockSize) {
+        const size_t size = std::min<size_t>(kBlockSize, input.size() - offset);
+        ASSERT_EQ(F().PrepareCompressBuffer(Coder(), input.data() + offset, static_cast<uint32_t>(size)), ResultOk);
+        if (size < kBlockSize) {
+            ASSERT_EQ(F().FlushCompressBuffer(Coder()), ResultOk);
+        }
+        CoderResult r;
+        do {
+            uint32_t produced = 0;
+            r = F().CompressBuffer(Coder(), buffer.data(), kChunkSize, &produced);
+            ASSERT_TRUE(r == ResultOk || r == ResultInputConsumed);
+            stream.insert(stream.end(), buffer.begin(), buffer.begin() + produced);
+            if (r == ResultOk && F().PrepareCompressBuffer(Coder(), other.data(), 100) == ResultInvalidArgument) {
+                ++refused;
+            }
+        } while (r == ResultOk);
+        if (size < kBlockSize) break;
+    }
+    FinalCompress();
+    EXPECT_GT(refused, 0) << "no chunk filled while part of a block was kept back";
+    EXPECT_TRUE(stream == expected);
+}
+
 TEST_F(CompressProtocol, UnusableOutputArgumentsAreRefusedAndNothingWritten) {
     const Bytes input = RandomBytes(50000, 32);  // incompressible: more than one chunk
     const Bytes expected = Compress(input);

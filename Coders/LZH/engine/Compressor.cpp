@@ -79,8 +79,11 @@ void LZHCoderFrozen::ResetEncoderState() {
 }
 
 CoderResult LZHCoderFrozen::PrepareCompressBuffer(const uint8_t* data, uint32_t length) {
-    // A longer block would not fit the part of the window it is read into.
-    if (length > static_cast<uint32_t>(Dict) || (data == nullptr && length != 0)) {
+    // A longer block would not fit the part of the window it is read into. While part of the
+    // current block is still kept back for the next window shift, the engine reads from that
+    // block later: a new one now would have those bytes taken from the wrong block, and
+    // possibly from beyond its end.
+    if (length > static_cast<uint32_t>(Dict) || (data == nullptr && length != 0) || heldLength != 0) {
         return ResultInvalidArgument;
     }
     blockData = data;
