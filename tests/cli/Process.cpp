@@ -1,5 +1,7 @@
 #include "Process.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -117,7 +119,14 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
 RunResult RunLzh(const std::vector<std::string>& args, const RunOptions& options) {
     std::vector<std::string> argv{LZH_TOOL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, options);
+    RunResult result = RunProgram(argv, options);
+    // Sanitizer reports end the program with status 1 as well: never let one pass as an
+    // ordinary reported failure.
+    if (result.err.find("Sanitizer") != std::string::npos ||
+        result.err.find("runtime error:") != std::string::npos) {
+        ADD_FAILURE() << "sanitizer report from lzh:\n" << result.err.substr(0, 6000);
+    }
+    return result;
 }
 
 std::string FindTool(const std::string& name) {

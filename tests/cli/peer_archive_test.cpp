@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -24,30 +23,45 @@ struct Listed {
     std::string crc;
 };
 
+bool IsNumber(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+bool IsMethod(const std::string& text) {
+    return text.size() == 5 && text.front() == '-' && text.back() == '-';
+}
+std::string RestOfLine(std::istringstream& row) {
+    std::string rest;
+    std::getline(row >> std::ws, rest);
+    return rest;
+}
+
 std::map<std::string, Listed> ParseLzhListing(const std::string& text) {
     // ORIGINAL PACKED RATIO METHOD CRC DATE TIME NAME
-    static const std::regex line(
-        R"(^\s*(\d+)\s+(\d+)\s+\S+\s+(-\w\w\w-)\s+([0-9a-f]{4})\s+\S+\s+\S+\s+(.+)$)");
     std::map<std::string, Listed> members;
     std::istringstream in(text);
-    for (std::string row; std::getline(in, row);) {
-        std::smatch m;
-        if (!std::regex_match(row, m, line)) continue;
-        members[m[5]] = {std::stoull(m[1]), std::stoull(m[2]), m[3], m[4]};
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        std::string original, packed, ratio, method, crc, date, time;
+        row >> original >> packed >> ratio >> method >> crc >> date >> time;
+        if (!row || !IsNumber(original) || !IsNumber(packed) || !IsMethod(method)) continue;
+        members[RestOfLine(row)] = {std::stoull(original), std::stoull(packed), method, crc};
     }
     return members;
 }
 
 std::map<std::string, Listed> ParseLhasaListing(const std::string& text) {
-    // PERMISSION [UID/GID] PACKED SIZE RATIO METHOD CRC MONTH DAY TIME|YEAR NAME
-    static const std::regex line(
-        R"(^\S+\s+(?:\d+/\d+\s+)?(\d+)\s+(\d+)\s+\S+\s+(-\w\w\w-)\s+([0-9a-f]{4})\s+\w+\s+\d+\s+\S+\s+(.+)$)");
+    // PERMISSION [UID/GID] PACKED SIZE RATIO METHOD CRC MONTH DAY TIME-OR-YEAR NAME
     std::map<std::string, Listed> members;
     std::istringstream in(text);
-    for (std::string row; std::getline(in, row);) {
-        std::smatch m;
-        if (!std::regex_match(row, m, line)) continue;
-        members[m[5]] = {std::stoull(m[2]), std::stoull(m[1]), m[3], m[4]};
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        std::string permission, packed;
+        row >> permission >> packed;
+        if (packed.find('/') != std::string::npos) row >> packed;
+        std::string size, ratio, method, crc, month, day, time;
+        row >> size >> ratio >> method >> crc >> month >> day >> time;
+        if (!row || !IsNumber(packed) || !IsNumber(size) || !IsMethod(method)) continue;
+        members[RestOfLine(row)] = {std::stoull(size), std::stoull(packed), method, crc};
     }
     return members;
 }
