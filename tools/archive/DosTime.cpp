@@ -10,7 +10,11 @@ uint32_t UnixToDosTime(int64_t unixSeconds) {
 
     std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &t) != 0) return kEarliest;
+#else
     if (localtime_r(&t, &local) == nullptr) return kEarliest;
+#endif
     const int year = local.tm_year + 1900;
     if (year < 1980) return kEarliest;
     if (year > 1980 + 127) return kLatest;

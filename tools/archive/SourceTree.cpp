@@ -11,6 +11,12 @@
 
 #include "tools/archive/StoredName.h"
 
+#ifdef _WIN32
+// No symbolic links to keep apart from their targets.
+#define lstat stat
+#define S_ISLNK(mode) false
+#endif
+
 namespace archive {
 
 namespace {
@@ -26,7 +32,8 @@ public:
             return false;
         }
         for (const FileIdentity& id : skip) {
-            if (id.device == st.st_dev && id.inode == st.st_ino) {
+            // Inode 0: a system without inode numbers, where this test tells nothing.
+            if (id.inode != 0 && id.device == st.st_dev && id.inode == st.st_ino) {
                 list.notes.push_back(path + ": the archive itself, not added");
                 return true;
             }
@@ -68,6 +75,11 @@ public:
 
 private:
     static bool ReadLink(const std::string& path, std::string& target, std::string& error) {
+#ifdef _WIN32
+        (void)target;
+        error = path + ": symbolic links are not supported here";
+        return false;
+#else
         std::vector<char> buffer(256);
         for (;;) {
             const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
@@ -81,6 +93,7 @@ private:
             }
             buffer.resize(buffer.size() * 2);
         }
+#endif
     }
 
     bool AddContents(const std::string& path, const std::vector<std::string>& components,
