@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         // "bcde" one position later is as long as "abcd": the earlier match stands.
         ItemCase{"EqualLengthKeepsEarlierMatch", FromText("abcdQbcdeRabcde"),
                  Seq({Literals("abcdQ"), {MatchAt(3, 4)}, Literals("eR"), {MatchAt(4, 10)}, Literals("e")})},
+        // The children of root 'A' under 'b' and of root 'a' under 'a' share one chain slot;
+        // "Ab" must not be taken for the earlier "aa".
+        ItemCase{"SharedChainSlot", FromText("aaaaAbab"), Seq({Literals("a"), {MatchAt(3, 1)}, Literals("Abab")})},
         // The zeros the window holds beyond the input would extend the last match to 10
         // bytes; it is cut to the 3 bytes that are left.
         ItemCase{"MatchCutAtEnd", Join({FromText("q"), Bytes(10, 0), FromText("r"), Bytes(3, 0)}),
