@@ -162,8 +162,3 @@ CoderResult Coder_FinalUncompress(CoderHandle coder) {
 }
 
 }  // extern "C"
-
-#if defined(_WIN32)
-// The loader's process and thread notifications: nothing to do, all set-up is in Coder_StartUp.
-extern "C" int __stdcall DllMain(void*, unsigned long, void*) { return 1; }
-#endif

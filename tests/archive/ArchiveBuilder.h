@@ -57,7 +57,11 @@ inline void Append(std::vector<uint8_t>& out, const std::string& text) {
 inline uint32_t MsdosTime(uint32_t unixTime) {
     std::time_t value = unixTime;
     std::tm parts{};
+#ifdef _WIN32
+    localtime_s(&parts, &value);
+#else
     localtime_r(&value, &parts);
+#endif
     return (static_cast<uint32_t>(parts.tm_year - 80) << 25) |
            (static_cast<uint32_t>(parts.tm_mon + 1) << 21) |
            (static_cast<uint32_t>(parts.tm_mday) << 16) |
