@@ -1,4 +1,211 @@
-// Placeholder fast path: decodes nothing, the resumable loop does all the work.
+// The decoder's fast path: whole items of the current block decoded with local copies of the
+// bit state and no suspension checks, while every edge is far away. The resumable loop in
+// Decoder.cpp calls it before each item it would decode itself and handles everything the
+// fast path leaves: block headers, the ends of input blocks, a filling ring, the last items
+// before the expected size, and corrupt data it does not want to diagnose twice.
+//
+// Entry bounds, checked before every item:
+//   - itemsLeft > 0: the block's three decoding tables are in place;
+//   - at least FastInputMargin unread bytes are left in inputCopy after inputPos: an item takes
+//     at most 16 (symbol) + 16 (position code) + 15 (extra bits) = 47 bits, a refill reads the
+//     8 bytes after the read position, and the refill on the way out needs 8 more;
+//   - outputPos + MaxMatch < windowSize: no item fills the ring;
+//   - expectedSize - producedTotal >= MaxMatch: no match needs to be cut.
+// On the way out the state is written back in the resumable path's form: nextBits holds the
+// next 16 bits, whole bytes read ahead are given back by moving inputPos back, and pendingByte /
+// pendingBits hold the rest of the last byte taken.
+#include <bit>
+#include <cstring>
+
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
-bool LZHCoderFrozen::DecodeItemsFast() { return true; }
+using namespace LZHFormat;
+
+namespace {
+
+constexpr int64_t FastInputMargin = 16;
+
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__)
+        v = __builtin_bswap64(v);
+#else
+        v = ((v & 0x00000000FFFFFFFFull) << 32) | (v >> 32);
+        v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
+        v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+#endif
+    }
+    return v;
+}
+
+// Copies a match whose source lies before its destination in the ring and does not wrap.
+// Overlapping matches repeat their pattern, as a forward byte copy would.
+inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
+    const long distance = dst - src;
+    if (distance >= length) {
+        std::memcpy(dst, src, static_cast<size_t>(length));
+        return;
+    }
+    if (distance == 1) {
+        std::memset(dst, *src, static_cast<size_t>(length));
+        return;
+    }
+    int k = 0;
+    if (distance >= 8) {
+        // Every 8-byte piece reads bytes written before it.
+        for (; k + 8 <= length; k += 8) std::memcpy(dst + k, src + k, 8);
+    }
+    for (; k < length; ++k) dst[k] = src[k];
+}
+
+}  // namespace
+
+void LZHCoderFrozen::BuildFastTables() {
+    for (int k = 0; k < (1 << SymbolTableBits); ++k) {
+        const uint32_t v = symbolLookup[k];
+        fastSymbolLookup[k] = v < static_cast<uint32_t>(SymbolCount) ? v | (uint32_t{readSymbolLen[v]} << 16) : v;
+    }
+    for (int k = 0; k < (1 << AuxTableBits); ++k) {
+        const uint32_t v = auxLookup[k];
+        fastPositionLookup[k] = v < decodePositionCodes ? v | (uint32_t{readAuxLen[v]} << 16) : v;
+    }
+    fastTablesReady = true;
+}
+
+bool LZHCoderFrozen::DecodeItemsFast() {
+    const int64_t lastSafePos = inputAvail - 1 - FastInputMargin;
+    const int32_t lastSafeOutput = windowSize - MaxMatch - 1;
+    if (itemsLeft == 0 || inputPos > lastSafePos || outputPos > lastSafeOutput ||
+        expectedSize - producedTotal < static_cast<uint64_t>(MaxMatch)) {
+        return true;
+    }
+
+    if (!fastTablesReady) BuildFastTables();
+    const uint8_t* const in = inputCopy;
+    uint8_t* const ring = outputBuffer;
+    const int32_t window = windowSize;
+    const uint32_t positionCodes = decodePositionCodes;
+    const int64_t entryPos = inputPos;
+    // No item runs when fewer than MaxMatch bytes are left before the expected size.
+    const uint64_t lastSafeTotal = expectedSize - static_cast<uint64_t>(MaxMatch);
+
+    // The bit state: `count` valid bits at the top of `acc`, the stream's next bit highest.
+    uint64_t acc = static_cast<uint64_t>(nextBits) << 48;
+    int count = 16;
+    if (pendingBits != 0) {
+        const uint64_t unread = pendingByte & ((1u << pendingBits) - 1u);
+        acc |= unread << (48 - pendingBits);
+        count += pendingBits;
+    }
+    int64_t pos = inputPos;  // index of the last byte taken into acc
+    uint32_t items = itemsLeft;
+    int32_t out = outputPos;
+    uint64_t total = producedTotal;
+    bool corrupt = false;
+
+    // Fills acc to at least 56 bits with whole bytes; bits of a partly loaded byte below
+    // `count` are the stream's own and are loaded again, unchanged, by the next refill.
+    auto refill = [&] {
+        acc |= LoadBigEndian64(in + pos + 1) >> count;
+        pos += (63 - count) >> 3;
+        count |= 56;
+    };
+
+    do {
+        refill();
+
+        const uint32_t symbolEntry = fastSymbolLookup[acc >> (64 - SymbolTableBits)];
+        uint32_t symbol = symbolEntry & 0xFFFF;
+        int symbolBits = static_cast<int>(symbolEntry >> 16);
+        if (symbol >= static_cast<uint32_t>(SymbolCount)) {
+            for (int bit = 63 - SymbolTableBits;; --bit) {
+                if (symbol >= static_cast<uint32_t>(TreeNodeLimit)) break;
+                symbol = ((acc >> bit) & 1u) != 0 ? treeRight[symbol] : treeLeft[symbol];
+                if (symbol < static_cast<uint32_t>(SymbolCount) || bit == 48) break;
+            }
+            if (symbol >= static_cast<uint32_t>(SymbolCount)) {
+                corrupt = true;
+                break;
+            }
+            symbolBits = readSymbolLen[symbol];
+        }
+        acc <<= symbolBits;
+        count -= symbolBits;
+        --items;
+
+        if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {
+            ring[out++] = static_cast<uint8_t>(symbol);
+            ++total;
+            continue;
+        }
+
+        const int length = static_cast<int>(symbol) - MatchSymbolOffset;
+        const uint32_t positionEntry = fastPositionLookup[acc >> (64 - AuxTableBits)];
+        uint32_t j = positionEntry & 0xFFFF;
+        int codeBits = static_cast<int>(positionEntry >> 16);
+        if (j >= positionCodes) {
+            for (int bit = 63 - AuxTableBits;; --bit) {
+                if (j >= static_cast<uint32_t>(TreeNodeLimit)) break;
+                j = ((acc >> bit) & 1u) != 0 ? treeRight[j] : treeLeft[j];
+                if (j < positionCodes || bit == 48) break;
+            }
+            if (j >= positionCodes) {
+                corrupt = true;
+                break;
+            }
+            codeBits = readAuxLen[j];
+        }
+        acc <<= codeBits;
+        count -= codeBits;
+        int32_t p = static_cast<int32_t>(j);
+        if (j > 1) {
+            const int extra = static_cast<int>(j) - 1;
+            p = (1 << extra) + static_cast<int32_t>(acc >> (64 - extra));
+            acc <<= extra;
+            count -= extra;
+        }
+
+        total += static_cast<uint64_t>(length);
+        int32_t from = out - p - 1;
+        if (from >= 0) {
+            CopyMatch(ring + out, ring + from, length);
+            out += length;
+        } else {
+            // The source lies in the previous turn of the ring (or in the initial spaces).
+            from += window;
+            if (from + length <= window) {
+                // Source at or after the destination: a forward copy is a memmove.
+                std::memmove(ring + out, ring + from, static_cast<size_t>(length));
+                out += length;
+            } else {
+                for (int k = 0; k < length; ++k) {
+                    ring[out++] = ring[from];
+                    if (++from == window) from = 0;
+                }
+            }
+        }
+    } while (items != 0 && pos <= lastSafePos && out <= lastSafeOutput && total <= lastSafeTotal);
+
+    // Write the state back: 16 bits into nextBits, whole bytes read ahead given back.
+    refill();
+    int extra = count - 16;
+    while (extra > 8) {
+        --pos;
+        extra -= 8;
+    }
+    nextBits = static_cast<uint16_t>(acc >> 48);
+    if (pos != entryPos) pendingByte = in[pos];
+    pendingBits = static_cast<uint8_t>(extra);
+    inputPos = pos;
+    itemsLeft = static_cast<uint16_t>(items);
+    outputPos = out;
+    producedTotal = total;
+    copyLeft = 0;
+    if (corrupt) {
+        status = ResultCorruptData;
+        return false;
+    }
+    return true;
+}

@@ -82,6 +82,7 @@ public:
     // Fast path (DecoderFastPath.cpp): decodes whole items of the current block while far
     // from every edge; false when it found corrupt data (status is then set).
     bool DecodeItemsFast();
+    void BuildFastTables();
 
     // ---------------------------------------------------------------- bit output (BitOutput.cpp)
     int WriteBits(int count, uint16_t value);
@@ -168,6 +169,12 @@ public:
     uint64_t expectedSize = 0;
     uint32_t blocksEnded = 0;
     bool decodeFinished = false;  // the end of the stream has been reported to the host
+    // The fast path's lookup tables: each entry holds the symbol (or tree node) of the plain
+    // table in its low 16 bits and the symbol's code length above them, so that one load gives
+    // both. Made from the block's tables the first time the fast path runs in a block.
+    uint32_t fastSymbolLookup[4096] = {};
+    uint32_t fastPositionLookup[256] = {};
+    bool fastTablesReady = false;
 
     // Bit output
     uint8_t bitBuffer = 0;
