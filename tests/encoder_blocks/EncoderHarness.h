@@ -82,8 +82,15 @@ public:
         }
     }
 
+    // A resumed BufferItem goes on with the item it saved: the calls after a suspension carry
+    // another (well-formed) item to prove it.
     void Buffer(const Item& item) {
-        Drive([&] { return engine->BufferItem(item.symbol, item.position); });
+        bool first = true;
+        Drive([&] {
+            const Item passed = first ? item : Item{'#', 0};
+            first = false;
+            return engine->BufferItem(passed.symbol, passed.position);
+        });
     }
     void Buffer(const std::vector<Item>& items) {
         for (const Item& item : items) {
