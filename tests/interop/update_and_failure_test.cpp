@@ -170,6 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"link_at_level0", true,
                     [](const std::string& dir) { symlink("a.txt", (dir + "/link").c_str()); },
                     {"a", "-0", "arc.lzh", "link"}},
+        FailureCase{"backslash_in_name_at_level0", true,
+                    [](const std::string& dir) { WriteFile(dir + "/back\\slash", "b"); },
+                    {"a", "-0", "arc.lzh", "back\\slash"}},
+        FailureCase{"separator_byte_in_name", true,
+                    [](const std::string& dir) {
+                        MakeDirectories(dir + "/d\xff" + "e");
+                        WriteFile(dir + "/d\xff" + "e/f", "f");
+                    },
+                    {"a", "arc.lzh", "d\xff" "e"}},
         FailureCase{"old_archive_truncated", true,
                     [](const std::string& dir) {
                         const std::string bytes = ReadFile(dir + "/arc.lzh");

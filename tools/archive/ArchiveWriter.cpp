@@ -84,6 +84,10 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
                             const ReadProgress& progress, std::string& error) {
     const uint64_t expectedSize = member.originalSize;  // from the file system, may be stale
     const uint64_t headerOffset = position;
+    if (expectedSize > kLargestMemberSize) {
+        error = "member too large (4 GiB or more)";
+        return false;
+    }
 
     member.kind = NewMemberKind::File;
     member.method = kCompressedMethod;

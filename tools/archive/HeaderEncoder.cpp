@@ -243,14 +243,25 @@ bool EncodeHeader(const NewMember& member, HeaderLevel level, std::vector<uint8_
         error = "member too large (4 GiB or more)";
         return false;
     }
+    const NewMember stored =
+        member.kind == NewMemberKind::Link && level != HeaderLevel::Level0 ? SplitLink(member)
+                                                                           : member;
+    // A separator byte inside a component would split it in two when read back.
+    const char separator = level == HeaderLevel::Level0 ? '\\' : '\xff';
+    bool hasSeparator = stored.name.find(separator) != std::string::npos;
+    for (const std::string& component : stored.directory) {
+        hasSeparator = hasSeparator || component.find(separator) != std::string::npos;
+    }
+    if (hasSeparator) {
+        error = level == HeaderLevel::Level0
+                    ? "a name with '\\' in it cannot be stored in a level-0 header"
+                    : "a name with the byte 0xFF in it cannot be stored";
+        return false;
+    }
     switch (level) {
-    case HeaderLevel::Level0: return EncodeLevel0(member, out, error);
-    case HeaderLevel::Level1:
-        return EncodeLevel1(member.kind == NewMemberKind::Link ? SplitLink(member) : member, out,
-                            error);
-    case HeaderLevel::Level2:
-        return EncodeLevel2(member.kind == NewMemberKind::Link ? SplitLink(member) : member, out,
-                            error);
+    case HeaderLevel::Level0: return EncodeLevel0(stored, out, error);
+    case HeaderLevel::Level1: return EncodeLevel1(stored, out, error);
+    case HeaderLevel::Level2: return EncodeLevel2(stored, out, error);
     }
     error = "unknown header level";
     return false;

@@ -217,13 +217,13 @@ bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEnt
         archive::EscapeForTerminal(archive::JoinStoredName(entry.components));
     if (entry.kind != archive::NewMemberKind::File) {
         if (!writer.AddEntry(member, error)) {
-            error = entry.path + ": " + error;
+            error = archive::EscapeForTerminal(entry.path) + ": " + error;
             return false;
         }
     } else {
         std::FILE* source = std::fopen(entry.path.c_str(), "rb");
         if (source == nullptr) {
-            error = entry.path + ": " + std::strerror(errno);
+            error = archive::EscapeForTerminal(entry.path) + ": " + std::strerror(errno);
             return false;
         }
         const archive::CompressFunction compress =
@@ -237,7 +237,7 @@ bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEnt
                                           [this](uint64_t n) { progress->Advance(n); }, error);
         std::fclose(source);
         if (!added) {
-            error = entry.path + ": " + error;
+            error = archive::EscapeForTerminal(entry.path) + ": " + error;
             return false;
         }
     }
@@ -342,7 +342,8 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     oldInput.reset();
     if (ok) ok = temporary.Commit(archivePath, mode, error);
     if (!ok) {
-        Report(archive::EscapeForTerminal(error) + "; " + Outcome(existed, archiveArgument));
+        // Names in the message are escaped where it was put together.
+        Report(error + "; " + Outcome(existed, archiveArgument));
         return kExitFailed;
     }
     return kExitOk;
