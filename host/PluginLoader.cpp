@@ -19,9 +19,52 @@ namespace host {
 namespace {
 
 #if defined(_WIN32)
+// The path as Windows wants it: UTF-16, with backslashes. Paths come as UTF-8 (what
+// std::filesystem gives here); a string that is not UTF-8 is taken in the ANSI code page.
+std::wstring WidePath(const std::string& path) {
+    std::wstring wide;
+    for (UINT codePage : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
+        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        const int length = MultiByteToWideChar(codePage, flags, path.data(),
+                                               static_cast<int>(path.size()), nullptr, 0);
+        if (length <= 0 && !path.empty()) continue;
+        wide.assign(static_cast<size_t>(length), L'\0');
+        MultiByteToWideChar(codePage, flags, path.data(), static_cast<int>(path.size()),
+                            wide.data(), length);
+        break;
+    }
+    for (wchar_t& c : wide) {
+        if (c == L'/') c = L'\\';
+    }
+    return wide;
+}
+
+std::string SystemMessage(DWORD code) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = "error " + std::to_string(code);
+    if (length > 0 && text != nullptr) {
+        std::string described(text, length);
+        while (!described.empty() && (described.back() == '\n' || described.back() == '\r' ||
+                                      described.back() == ' ' || described.back() == '.')) {
+            described.pop_back();
+        }
+        if (!described.empty()) message += ": " + described;
+    }
+    if (text != nullptr) LocalFree(text);
+    return message;
+}
+
 void* LoadLibraryAt(const std::string& path, std::string& reason) {
-    HMODULE library = LoadLibraryA(path.c_str());
-    if (library == nullptr) reason = "error " + std::to_string(GetLastError());
+    // A module that fails to load is reported here, not in a message box.
+    DWORD previousMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+    HMODULE library = LoadLibraryW(WidePath(path).c_str());
+    const DWORD code = GetLastError();
+    SetThreadErrorMode(previousMode, nullptr);
+    if (library == nullptr) reason = SystemMessage(code);
     return reinterpret_cast<void*>(library);
 }
 void* FindSymbol(void* library, const char* name) {
