@@ -182,12 +182,14 @@ bool LZHCoderFrozen::TakeRefillBlock() {
 }
 
 CoderResult LZHCoderFrozen::CompressBuffer(uint8_t* out, uint32_t outSize, uint32_t* produced) {
+    // The bit output stores up to a whole chunk straight into out and reports through produced.
     if (out == nullptr || produced == nullptr || outSize < OutputChunkSize) {
         return ResultInvalidArgument;
     }
     // No arrays: InitCompress failed, or the run was closed with FinalCompress.
     if (window == nullptr) return ResultNotReady;
     if (!Succeeded(status)) return status;
+    // The stream is complete: nothing more is written, however often the host calls again.
     if (encodeFinished) {
         *produced = 0;
         return ResultInputConsumed;
@@ -207,6 +209,8 @@ CoderResult LZHCoderFrozen::CompressBuffer(uint8_t* out, uint32_t outSize, uint3
     return Succeeded(status) ? result : status;
 }
 
+// Lazy matching over the window. A resumed call jumps straight to the call that suspended; the
+// callee resumes itself from its own tag.
 CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
     switch (tag) {
     case kCompressAdvance: goto advance;
