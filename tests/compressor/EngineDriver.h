@@ -12,10 +12,9 @@
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 #include "Coders/LZH/engine/StreamFormat.h"
+#include "TestInputs.h"
 
 namespace compressor_test {
-
-using Bytes = std::vector<uint8_t>;
 
 struct Item {
     uint16_t symbol;
@@ -39,8 +38,6 @@ inline void PrintTo(const Item& item, std::ostream* os) {
     }
 }
 
-inline Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 // Rebuilds the input from the items, checking that every match is well-formed.
 inline Bytes Replay(const std::vector<Item>& items) {
     Bytes out;
@@ -62,19 +59,6 @@ inline Bytes Replay(const std::vector<Item>& items) {
     }
     return out;
 }
-
-// How the input is cut into blocks: the size of block number i (at most 16,384).
-using BlockSizes = std::function<size_t(size_t index)>;
-
-inline BlockSizes FixedBlocks(size_t size) {
-    return [size](size_t) { return size; };
-}
-
-// How the end of the input is told.
-enum class EndSignal {
-    WithLastBlock,  // FlushCompressBuffer right after preparing the last block
-    EmptyBlock,     // after the last block is used up: an empty block, then FlushCompressBuffer
-};
 
 struct CompressOutcome {
     Bytes stream;
@@ -155,19 +139,6 @@ private:
 inline std::vector<Item> ItemsOf(const Bytes& input) {
     EngineDriver driver;
     return driver.Compress(input, FixedBlocks(16384), EndSignal::WithLastBlock).items;
-}
-
-// Deterministic pseudo-random bytes.
-inline Bytes RandomBytes(size_t size, uint32_t seed, int alphabet = 256) {
-    Bytes out(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<uint8_t>(x % static_cast<uint32_t>(alphabet));
-    }
-    return out;
 }
 
 }  // namespace compressor_test

@@ -8,34 +8,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/CoderSession.h"
 #include "host/StreamDriver.h"
+#include "TestInputs.h"
 
 namespace compressor_test {
-
-using Bytes = std::vector<uint8_t>;
 
 inline constexpr uint32_t kBlockSize = 16384;
 inline constexpr uint32_t kChunkSize = 32769;
 inline constexpr int32_t kCompressMethod = 6;  // the option bag's method; the coder ignores it
-
-using BlockSizes = std::function<size_t(size_t index)>;
-
-inline BlockSizes FixedBlocks(size_t size) {
-    return [size](size_t) { return size; };
-}
-
-enum class EndSignal {
-    WithLastBlock,  // FlushCompressBuffer right after preparing the last block
-    EmptyBlock,     // after the last block is used up: an empty block, then FlushCompressBuffer
-};
 
 enum class OutputBuffers {
     Same,              // one buffer of 32,769 bytes for the whole run
@@ -164,37 +150,5 @@ protected:
     static inline std::unique_ptr<host::CoderSession> session;
     static inline HostHandle options = 0;
 };
-
-inline Bytes RandomBytes(size_t size, uint32_t seed, int alphabet = 256) {
-    Bytes out(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<uint8_t>(x % static_cast<uint32_t>(alphabet));
-    }
-    return out;
-}
-
-inline Bytes CorpusFile(const std::string& name) {
-    std::ifstream file(std::string(LZH_CORPUS_DIR) + "/" + name, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// Text-like bytes: words from a small vocabulary, so that matches of many lengths occur.
-inline Bytes Words(size_t size, uint32_t seed) {
-    static const char* const kWords[] = {"the ", "window ", "shifts ", "and ", "a ", "match ",
-                                         "of ", "length ", "two hundred ", "fifty-six ", "bytes, ",
-                                         "literal ", "dictionary\n", "tree ", "node "};
-    const Bytes pick = RandomBytes(size, seed);
-    Bytes out;
-    for (size_t i = 0; out.size() < size; ++i) {
-        const char* w = kWords[pick[i % size] % std::size(kWords)];
-        out.insert(out.end(), w, w + std::strlen(w));
-    }
-    out.resize(size);
-    return out;
-}
 
 }  // namespace compressor_test

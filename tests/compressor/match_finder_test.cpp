@@ -5,9 +5,6 @@
 // to replace identical 256-byte strings (long runs) and to cross several window shifts.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "EngineDriver.h"
 
 namespace compressor_test {
@@ -115,13 +112,6 @@ Bytes Periodic(size_t size, size_t period) {
     return out;
 }
 
-Bytes CorpusPrefix(const char* name, size_t size) {
-    std::ifstream file(std::string(LZH_CORPUS_DIR) + "/" + name, std::ios::binary);
-    Bytes out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (out.size() > size) out.resize(size);
-    return out;
-}
-
 struct WalkCase {
     const char* name;
     Bytes input;
@@ -157,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WalkCase{"Period255", Periodic(40000, 255)},
                     WalkCase{"Period256", Periodic(40000, 256)},
                     WalkCase{"Period257", Periodic(40000, 257)},
-                    WalkCase{"Text", CorpusPrefix("alice29.txt", 40000)},
-                    WalkCase{"Binary", CorpusPrefix("kppkn.gtb", 40000)}),
+                    WalkCase{"Text", CorpusFile("alice29.txt", 40000)},
+                    WalkCase{"Binary", CorpusFile("kppkn.gtb", 40000)}),
     [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

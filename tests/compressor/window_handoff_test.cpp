@@ -3,22 +3,12 @@
 // matches whose distance is wrong after a shift.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "EngineDriver.h"
 
 namespace compressor_test {
 namespace {
 
 constexpr size_t Dict = LZHFormat::EncoderDictSize;
-
-Bytes Corpus(const char* name, size_t limit) {
-    std::ifstream file(std::string(LZH_CORPUS_DIR) + "/" + name, std::ios::binary);
-    Bytes out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (out.size() > limit) out.resize(limit);
-    return out;
-}
 
 // Text with long repeats and matches that span the window shifts.
 Bytes Repetitive(size_t size) {
@@ -95,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HandoffInput{"Repetitive", Repetitive(5 * Dict + 77)},
                     HandoffInput{"FourLetters", RandomBytes(3 * Dict + 256, 5, 4)},
                     HandoffInput{"OneWindowPlusLookahead", RandomBytes(2 * Dict + 256, 6, 3)},
-                    HandoffInput{"Text", Corpus("alice29.txt", 80000)}),
+                    HandoffInput{"Text", CorpusFile("alice29.txt", 80000)}),
     [](const testing::TestParamInfo<HandoffInput>& info) { return std::string(info.param.name); });
 
 // The results a host sees: one ResultInputConsumed per prepared block, whatever the blocks
