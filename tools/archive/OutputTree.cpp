@@ -1,3 +1,5 @@
+// The POSIX side of the output tree: directory handles and the *at() calls.
+#ifndef _WIN32
 #include "tools/archive/OutputTree.h"
 
 #include <cerrno>
@@ -249,3 +251,5 @@ bool PendingFile::Commit(const Attributes& attributes, std::string& problem) {
 }
 
 }  // namespace archive
+
+#endif  // !_WIN32
