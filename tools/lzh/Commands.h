@@ -53,10 +53,12 @@ inline constexpr Command kCommands[] = {
      RunDecompress},
     {"a", "[-q] [-0|-1|-2] ARCHIVE FILE|DIR...",
      "create ARCHIVE or add to it (a member of the same name is replaced); directories are\n"
-     "taken with their contents; -0/-1/-2 header level (default 2); -q no output",
+     "taken with their contents; -0/-1/-2 header level (default 2); -q: no member lines\n"
+     "and no progress line",
      RunCreate},
     {"compress", "[-q]",
-     "encode standard input as a raw stream (read as lh6 or lh7) to standard output",
+     "encode standard input as a raw stream (read as lh6 or lh7) to standard output;\n"
+     "-q: no progress line",
      RunCompress},
 };
 
