@@ -103,6 +103,26 @@ INSTANTIATE_TEST_SUITE_P(Levels, MisreadHeaderFields, ::testing::Values(0, 1, 2)
 INSTANTIATE_TEST_SUITE_P(Levels, MisreadExtendedHeaders, ::testing::Values(1, 2),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
+TEST_P(MisreadHeaderFields, DirectoryWithABarInItsNameIsNoLink) {
+    // The permission field's file type says directory: the '|' is part of the name.
+    MemberSpec directory;
+    directory.level = GetParam();
+    directory.method = "-lhd-";
+    directory.path = "odd|name";
+    directory.permissions = 0040755;
+    MemberSpec link = directory;
+    link.permissions = 0120777;
+    auto result = ReadAll(EncodeArchive({directory, link}));
+    ASSERT_TRUE(result.ended) << result.error;
+    ASSERT_EQ(result.members.size(), 2u);
+    EXPECT_EQ(result.members[0].kind, archive::MemberKind::Directory);
+    EXPECT_EQ(result.members[0].path, "odd|name");
+    EXPECT_TRUE(result.members[0].linkTarget.empty());
+    EXPECT_EQ(result.members[1].kind, archive::MemberKind::Symlink);
+    EXPECT_EQ(result.members[1].path, "odd");
+    EXPECT_EQ(result.members[1].linkTarget, "name");
+}
+
 TEST(MisreadHeaderFieldsOfLevel0, BackslashSeparatorsBecomeSlashes) {
     MemberSpec file;
     file.level = 0;

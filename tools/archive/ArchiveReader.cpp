@@ -66,9 +66,16 @@ void AssignPath(MemberHeader& member, const std::string& rawDirectory, const std
     std::string directory = WithSlashes(rawDirectory);
     if (!directory.empty() && directory.back() != '/') directory += '/';
     std::string full = directory + WithSlashes(rawName);
+    member.kind = MemberKind::File;
+    member.linkTarget.clear();
     if (member.method == "-lhd-") {
+        // "link|target" names a symbolic link, unless the permission field says directory.
+        constexpr uint16_t kTypeMask = 0170000;
+        constexpr uint16_t kTypeDirectory = 0040000;
+        const bool markedDirectory =
+            member.hasPermissions && (member.permissions & kTypeMask) == kTypeDirectory;
         size_t bar = full.find('|');
-        if (bar != std::string::npos) {
+        if (bar != std::string::npos && !markedDirectory) {
             member.kind = MemberKind::Symlink;
             member.linkTarget = full.substr(bar + 1);
             full.resize(bar);
@@ -346,7 +353,8 @@ ArchiveReader::Parse ArchiveReader::ParseAt(uint64_t offset, MemberHeader& membe
         member.headerSize = totalSize;
     }
 
-    if (level != 0) AssignPath(member, fields.rawDirectory, fields.rawName);
+    // Again now that every field is known (the permission field tells links from directories).
+    AssignPath(member, fields.rawDirectory, fields.rawName);
     member.dataOffset = offset + member.headerSize;
     if (member.dataOffset > archiveSize || member.packedSize > archiveSize - member.dataOffset) {
         const uint64_t left = member.dataOffset > archiveSize ? 0 : archiveSize - member.dataOffset;
