@@ -65,6 +65,18 @@ std::vector<CorruptCase> CorruptCases() {
                              w.Put(0xFFFF, 16);
                          }});
     }
+    // Also where the length lies beyond the alphabet, which the table builder never sees.
+    cases.push_back({"aux length 17 beyond the alphabet", 4, 6, [](BitWriter& w) {
+                         w.Put(2, 16);
+                         PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
+                         PutSingle(w, 256, SymbolCountWidth);
+                         w.Put(14, 4);  // lh4 has 13 position codes; index 13 is read and ignored
+                         PutAuxLength(w, 1);
+                         PutAuxLength(w, 1);
+                         for (int j = 2; j < 13; ++j) PutAuxLength(w, 0);
+                         PutAuxLength(w, 17);
+                         w.Put(0, 2);
+                     }});
     // A symbol-length zero run that passes the spare index 510.
     cases.push_back({"symbol zero run passes index 510", 5, 4, [](BitWriter& w) {
                          w.Put(4, 16);

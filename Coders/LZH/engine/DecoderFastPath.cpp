@@ -40,36 +40,69 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
     return v;
 }
 
+// Copies exactly `length` (3 to 256) bytes between regions that do not overlap, in fixed-size
+// pieces the compiler turns into plain loads and stores. Every piece is read before any byte it
+// covers could have been written, so the pieces may overlap each other.
+inline void CopyApart(uint8_t* dst, const uint8_t* src, int length) {
+    if (length <= 8) {
+        if (length >= 4) {
+            uint32_t head, tail;
+            std::memcpy(&head, src, 4);
+            std::memcpy(&tail, src + length - 4, 4);
+            std::memcpy(dst, &head, 4);
+            std::memcpy(dst + length - 4, &tail, 4);
+        } else {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+        return;
+    }
+    if (length <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, src, 8);
+        std::memcpy(&tail, src + length - 8, 8);
+        std::memcpy(dst, &head, 8);
+        std::memcpy(dst + length - 8, &tail, 8);
+        return;
+    }
+    uint8_t tail[16];
+    std::memcpy(tail, src + length - 16, 16);
+    for (int k = 0; k < length - 16; k += 16) std::memcpy(dst + k, src + k, 16);
+    std::memcpy(dst + length - 16, tail, 16);
+}
+
 // Copies a match whose source lies before its destination in the ring and does not wrap.
 // Overlapping matches repeat their pattern, as a forward byte copy would.
 inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
     const long distance = dst - src;
     if (distance >= length) {
-        std::memcpy(dst, src, static_cast<size_t>(length));
+        CopyApart(dst, src, length);
         return;
     }
-    if (distance == 1) {
-        std::memset(dst, *src, static_cast<size_t>(length));
-        return;
-    }
-    int k = 0;
     if (distance >= 8) {
-        // Every 8-byte piece reads bytes written before it.
+        // Each 8-byte piece reads only bytes that are final: written by an earlier piece or
+        // before the match.
+        int k = 0;
         for (; k + 8 <= length; k += 8) std::memcpy(dst + k, src + k, 8);
+        if (k < length) std::memcpy(dst + length - 8, src + length - 8, 8);
+        return;
     }
-    for (; k < length; ++k) dst[k] = src[k];
+    for (int k = 0; k < length; ++k) dst[k] = src[k];
 }
 
 }  // namespace
 
 void LZHCoderFrozen::BuildFastTables() {
+    auto entry = [](uint32_t v, uint32_t m, const uint16_t* lengths) {
+        if (v >= m) return static_cast<uint16_t>(FastTreeEntry | (v < TreeNodeLimit ? v : 0x7FFF));
+        return static_cast<uint16_t>(v | (uint32_t{lengths[v]} << 9));
+    };
     for (int k = 0; k < (1 << SymbolTableBits); ++k) {
-        const uint32_t v = symbolLookup[k];
-        fastSymbolLookup[k] = v < static_cast<uint32_t>(SymbolCount) ? v | (uint32_t{readSymbolLen[v]} << 16) : v;
+        fastSymbolLookup[k] = entry(symbolLookup[k], SymbolCount, readSymbolLen);
     }
     for (int k = 0; k < (1 << AuxTableBits); ++k) {
-        const uint32_t v = auxLookup[k];
-        fastPositionLookup[k] = v < decodePositionCodes ? v | (uint32_t{readAuxLen[v]} << 16) : v;
+        fastPositionLookup[k] = entry(auxLookup[k], decodePositionCodes, readAuxLen);
     }
     fastTablesReady = true;
 }
@@ -117,9 +150,10 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         refill();
 
         const uint32_t symbolEntry = fastSymbolLookup[acc >> (64 - SymbolTableBits)];
-        uint32_t symbol = symbolEntry & 0xFFFF;
-        int symbolBits = static_cast<int>(symbolEntry >> 16);
-        if (symbol >= static_cast<uint32_t>(SymbolCount)) {
+        uint32_t symbol = symbolEntry & 0x1FF;
+        int symbolBits = static_cast<int>(symbolEntry >> 9);
+        if ((symbolEntry & FastTreeEntry) != 0) {
+            symbol = symbolEntry & 0x7FFF;
             for (int bit = 63 - SymbolTableBits;; --bit) {
                 if (symbol >= static_cast<uint32_t>(TreeNodeLimit)) break;
                 symbol = ((acc >> bit) & 1u) != 0 ? treeRight[symbol] : treeLeft[symbol];
@@ -143,9 +177,10 @@ bool LZHCoderFrozen::DecodeItemsFast() {
 
         const int length = static_cast<int>(symbol) - MatchSymbolOffset;
         const uint32_t positionEntry = fastPositionLookup[acc >> (64 - AuxTableBits)];
-        uint32_t j = positionEntry & 0xFFFF;
-        int codeBits = static_cast<int>(positionEntry >> 16);
-        if (j >= positionCodes) {
+        uint32_t j = positionEntry & 0x1FF;
+        int codeBits = static_cast<int>(positionEntry >> 9);
+        if ((positionEntry & FastTreeEntry) != 0) {
+            j = positionEntry & 0x7FFF;
             for (int bit = 63 - AuxTableBits;; --bit) {
                 if (j >= static_cast<uint32_t>(TreeNodeLimit)) break;
                 j = ((acc >> bit) & 1u) != 0 ? treeRight[j] : treeLeft[j];
@@ -177,7 +212,11 @@ bool LZHCoderFrozen::DecodeItemsFast() {
             from += window;
             if (from + length <= window) {
                 // Source at or after the destination: a forward copy is a memmove.
-                std::memmove(ring + out, ring + from, static_cast<size_t>(length));
+                if (from - out >= length) {
+                    CopyApart(ring + out, ring + from, length);
+                } else {
+                    std::memmove(ring + out, ring + from, static_cast<size_t>(length));
+                }
                 out += length;
             } else {
                 for (int k = 0; k < length; ++k) {

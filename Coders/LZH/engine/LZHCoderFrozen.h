@@ -169,11 +169,13 @@ public:
     uint64_t expectedSize = 0;
     uint32_t blocksEnded = 0;
     bool decodeFinished = false;  // the end of the stream has been reported to the host
-    // The fast path's lookup tables: each entry holds the symbol (or tree node) of the plain
-    // table in its low 16 bits and the symbol's code length above them, so that one load gives
-    // both. Made from the block's tables the first time the fast path runs in a block.
-    uint32_t fastSymbolLookup[4096] = {};
-    uint32_t fastPositionLookup[256] = {};
+    // The fast path's lookup tables: an entry holds a symbol (low 9 bits) and its code length
+    // (the 5 bits above), so that one load gives both, or FastTreeEntry plus the tree node (or
+    // the unused-code value) to walk from. Made from the block's tables the first time the fast
+    // path runs in a block.
+    static constexpr uint16_t FastTreeEntry = 0x8000;
+    uint16_t fastSymbolLookup[4096] = {};
+    uint16_t fastPositionLookup[256] = {};
     bool fastTablesReady = false;
 
     // Bit output
