@@ -50,28 +50,37 @@ const std::vector<Peer>& Peers() {
     return peers;
 }
 
-// One source tree, and one archive of it per header level, made once for every test here.
-struct SharedArchives {
-    ScratchDir scratch;
-    std::map<int, RunResult> creation;
-
+// One source tree, and one archive of it per header level, each made once, on first use, for
+// every test here (ctest runs each test in a process of its own).
+class SharedArchives {
+public:
     SharedArchives() {
         MakeDirectories(scratch / "src");
-        const std::vector<std::string> topLevel = BuildSampleTree(scratch / "src");
-        for (int level : {0, 1, 2}) {
-            Argv argv{LzhTool(), "a", "-q", "-" + std::to_string(level), Archive(level)};
-            argv.insert(argv.end(), topLevel.begin(), topLevel.end());
-            creation[level] = RunTool(argv, scratch / "src");
-        }
+        topLevel = BuildSampleTree(scratch / "src");
     }
     std::string Source() const { return scratch / "src"; }
     std::string Archive(int level) const {
         return scratch / ("level" + std::to_string(level) + ".lzh");
     }
+    // The run of `lzh a` that made the archive of this level.
+    const RunResult& Made(int level) {
+        auto found = creation.find(level);
+        if (found == creation.end()) {
+            Argv argv{LzhTool(), "a", "-q", "-" + std::to_string(level), Archive(level)};
+            argv.insert(argv.end(), topLevel.begin(), topLevel.end());
+            found = creation.emplace(level, RunTool(argv, Source())).first;
+        }
+        return found->second;
+    }
+
+private:
+    ScratchDir scratch;
+    std::vector<std::string> topLevel;
+    std::map<int, RunResult> creation;
 };
 
-const SharedArchives& Shared() {
-    static const SharedArchives archives;
+SharedArchives& Shared() {
+    static SharedArchives archives;
     return archives;
 }
 
@@ -95,7 +104,7 @@ class LzhWrittenArchivesTested : public ::testing::TestWithParam<LevelAndPeer> {
 
 TEST_P(LzhWrittenArchives, ExtractByteIdentical) {
     const auto [level, peerName] = GetParam();
-    const RunResult& made = Shared().creation.at(level);
+    const RunResult& made = Shared().Made(level);
     ASSERT_EQ(made.status, 0) << made.Describe();
     EXPECT_EQ(made.out, "") << "-q prints nothing";
     EXPECT_EQ(made.err, "") << "no progress line or message when stderr is not a terminal";
@@ -113,7 +122,7 @@ TEST_P(LzhWrittenArchives, ExtractByteIdentical) {
 
 TEST_P(LzhWrittenArchivesTested, PassTestMode) {
     const auto [level, peerName] = GetParam();
-    const RunResult& made = Shared().creation.at(level);
+    const RunResult& made = Shared().Made(level);
     ASSERT_EQ(made.status, 0) << made.Describe();
     const RunResult tested = RunTool(PeerNamed(peerName).test(Shared().Archive(level)));
     EXPECT_EQ(tested.status, 0) << tested.Describe();
@@ -136,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(EveryLevelEveryTestMode, LzhWrittenArchivesTested,
 // The method each member gets, as lhasa lists it: compressed where that is smaller, stored
 // where it is not (an empty file, one byte, random bytes), directories as -lhd-.
 TEST(LzhWrittenMethods, StoredWhenCompressionDoesNotHelp) {
-    const RunResult& made = Shared().creation.at(2);
+    const RunResult& made = Shared().Made(2);
     ASSERT_EQ(made.status, 0) << made.Describe();
     const RunResult listed = RunTool({"lhasa", "v", Shared().Archive(2)});
     ASSERT_EQ(listed.status, 0) << listed.Describe();
