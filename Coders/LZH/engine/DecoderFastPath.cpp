@@ -121,8 +121,13 @@ bool LZHCoderFrozen::DecodeItemsFast() {
     const int32_t window = windowSize;
     const uint32_t positionCodes = decodePositionCodes;
     const int64_t entryPos = inputPos;
-    // No item runs when fewer than MaxMatch bytes are left before the expected size.
-    const uint64_t lastSafeTotal = expectedSize - static_cast<uint64_t>(MaxMatch);
+    const int32_t entryOutput = outputPos;
+    // The output position never wraps here, so the bytes produced follow it: one bound covers
+    // both the ring and the expected size (no item starts with fewer than MaxMatch bytes left).
+    const uint64_t sizeRoom = expectedSize - static_cast<uint64_t>(MaxMatch) - producedTotal;
+    const int32_t lastOutput =
+        sizeRoom < static_cast<uint64_t>(lastSafeOutput - outputPos) ? outputPos + static_cast<int32_t>(sizeRoom)
+                                                                     : lastSafeOutput;
 
     // The bit state: `count` valid bits at the top of `acc`, the stream's next bit highest.
     uint64_t acc = static_cast<uint64_t>(nextBits) << 48;
@@ -135,7 +140,6 @@ bool LZHCoderFrozen::DecodeItemsFast() {
     int64_t pos = inputPos;  // index of the last byte taken into acc
     uint32_t items = itemsLeft;
     int32_t out = outputPos;
-    uint64_t total = producedTotal;
     bool corrupt = false;
 
     // Fills acc to at least 56 bits with whole bytes; bits of a partly loaded byte below
@@ -171,7 +175,16 @@ bool LZHCoderFrozen::DecodeItemsFast() {
 
         if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {
             ring[out++] = static_cast<uint8_t>(symbol);
-            ++total;
+            // A second literal needs no refill: at least 40 bits are still loaded, and one more
+            // byte stays within the bounds checked for this item.
+            const uint32_t next = fastSymbolLookup[acc >> (64 - SymbolTableBits)];
+            if (items != 0 && (next & FastTreeEntry) == 0 && (next & 0x1FF) < static_cast<uint32_t>(FirstMatchSymbol)) {
+                const int secondBits = static_cast<int>(next >> 9);
+                acc <<= secondBits;
+                count -= secondBits;
+                --items;
+                ring[out++] = static_cast<uint8_t>(next);
+            }
             continue;
         }
 
@@ -202,7 +215,6 @@ bool LZHCoderFrozen::DecodeItemsFast() {
             count -= extra;
         }
 
-        total += static_cast<uint64_t>(length);
         int32_t from = out - p - 1;
         if (from >= 0) {
             CopyMatch(ring + out, ring + from, length);
@@ -225,7 +237,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 }
             }
         }
-    } while (items != 0 && pos <= lastSafePos && out <= lastSafeOutput && total <= lastSafeTotal);
+    } while (items != 0 && pos <= lastSafePos && out <= lastOutput);
 
     // Write the state back: 16 bits into nextBits, whole bytes read ahead given back.
     refill();
@@ -240,7 +252,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
     inputPos = pos;
     itemsLeft = static_cast<uint16_t>(items);
     outputPos = out;
-    producedTotal = total;
+    producedTotal += static_cast<uint64_t>(out - entryOutput);
     copyLeft = 0;
     if (corrupt) {
         status = ResultCorruptData;
