@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Cross-builds LZH.dll, lzh.exe and the test programs for 64-bit Windows with mingw-w64, checks
+# what the DLL exports and imports, runs the test programs under Wine against LZH.dll, and has
+# lzh.exe write and read archives that the Linux LHA tools then check.
+#
+# Needs: g++-mingw-w64-x86-64-posix, wine64, googletest (sources), cmake, and the peers lhasa,
+# bsdtar (libarchive-tools), 7zz (7zip) and jlha (jlha-utils).
+# Environment: BUILD_DIR (default build-win), JOBS, WINE (the launcher), WINEPREFIX (a fresh
+# one in a temporary directory when unset). Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build=${BUILD_DIR:-build-win}
+case $build in /*) ;; *) build=$root/$build ;; esac
+jobs=${JOBS:-$(nproc)}
+[ "$jobs" -gt 8 ] && jobs=8
+
+fail() { echo "windows-test: $*" >&2; exit 1; }
+step() { echo "=== windows: $*"; }
+
+# ---- tools ----
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump cmake; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (apt-get install g++-mingw-w64-x86-64-posix cmake)"
+done
+wine=${WINE:-}
+if [ -z "$wine" ]; then
+  for candidate in wine64 /usr/lib/wine/wine64 wine; do
+    if command -v "$candidate" >/dev/null; then wine=$(command -v "$candidate"); break; fi
+  done
+fi
+[ -n "$wine" ] || fail "no Wine launcher found (apt-get install wine64, or set WINE)"
+for peer in lhasa bsdtar 7zz jlha; do
+  command -v "$peer" >/dev/null || fail "$peer is missing (apt-get install lhasa libarchive-tools 7zip jlha-utils)"
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/lzh-windows.XXXXXX")
+own_prefix=0
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX=$scratch/wineprefix
+  own_prefix=1
+fi
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko installer prompts in a new prefix
+cleanup() {
+  # Stop the wineserver of our own prefix only, then drop the scratch directory.
+  if [ "$own_prefix" = 1 ]; then
+    WINEPREFIX=$WINEPREFIX "$(dirname "$wine")/wineserver" -k 2>/dev/null || wineserver -k 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# ---- build ----
+step "configure and build in $build"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLZH_BUILD_BENCH=OFF -DLZH_WINE="$wine" >/dev/null
+cmake --build "$build" -j "$jobs"
+
+dll=$build/LZH.dll
+exe=$build/tools/lzh.exe
+[ -f "$dll" ] || fail "$dll was not built"
+[ -f "$exe" ] || fail "$exe was not built"
+
+# ---- export and import tables ----
+step "export table of LZH.dll"
+expected="Coder_AddRef Coder_Clone Coder_CompressBuffer Coder_Create Coder_FinalCompress
+Coder_FinalUncompress Coder_FlushCompressBuffer Coder_InitCompress Coder_InitUncompress
+Coder_PrepareCompressBuffer Coder_PrepareUncompressBuffer Coder_QueryCollectionInfo
+Coder_QueryInfo Coder_Release Coder_ShutDown Coder_StartUp Coder_UncompressBuffer"
+exported=$(x86_64-w64-mingw32-objdump -p "$dll" |
+  awk '/^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
+       table && NF == 0 { table = 0 }
+       table { print $NF }' | sort)
+want=$(echo "$expected" | tr ' ' '\n' | sed '/^$/d' | sort)
+if [ "$exported" != "$want" ]; then
+  echo "exported:"; echo "$exported"
+  fail "LZH.dll must export exactly the seventeen Coder_* functions"
+fi
+echo "$(echo "$exported" | wc -l) names, as expected"
+
+# Only DLLs every Windows has: the C and C++ runtimes are linked in.
+check_imports() {
+  local file=$1 imports bad
+  imports=$(x86_64-w64-mingw32-objdump -p "$file" | awk '/DLL Name:/ { print $3 }')
+  bad=$(echo "$imports" | grep -v -i -E '^(kernel32|msvcrt|user32|advapi32|ntdll|ws2_32|shell32|ole32|ucrtbase)\.dll$|^api-ms-win-.*\.dll$' || true)
+  [ -z "$bad" ] || fail "$(basename "$file") imports non-system DLLs: $(echo $bad)"
+  echo "$(basename "$file") imports: $(echo $imports)"
+}
+step "import tables"
+check_imports "$dll"
+check_imports "$exe"
+
+# ---- the test programs under Wine ----
+step "test programs under Wine ($wine)"
+"$wine" cmd /c exit >/dev/null 2>&1 || true   # create the prefix before the tests race for it
+(cd "$build" && ctest --output-on-failure -j "$jobs")
+
+# ---- lzh.exe against the Linux peers ----
+run_lzh() { "$wine" "$exe" "$@"; }
+
+work=$scratch/work
+mkdir -p "$work/src/sub/deeper"
+corpus=$root/../shared/corpus
+if [ -d "$corpus" ]; then
+  cp "$corpus/alice29.txt" "$corpus/fireworks.jpeg" "$work/src/" 2>/dev/null || true
+fi
+# Bytes a text-mode stream would change: CR LF, lone LF, Ctrl-Z, NUL.
+printf 'one\r\ntwo\nthree\r\n\032after ctrl-z\000nul\r' > "$work/src/sub/text-mode-traps.bin"
+head -c 200000 /dev/urandom > "$work/src/sub/random.bin"
+awk 'BEGIN { for (i = 0; i < 20000; i++) printf "row %d of a repetitive table\r\n", i % 97 }' \
+  > "$work/src/sub/deeper/table.txt"
+: > "$work/src/sub/empty"
+
+step "lzh.exe a, checked by lhasa, bsdtar and 7zz"
+for level in 0 1 2; do
+  archive=$work/level$level.lzh
+  (cd "$work" && run_lzh a -q -$level "level$level.lzh" src) || fail "lzh.exe a -$level failed"
+  lhasa t "$archive" >/dev/null || fail "lhasa t rejects the level $level archive of lzh.exe"
+  7zz t "$archive" >/dev/null || fail "7zz t rejects the level $level archive of lzh.exe"
+  for peer in lhasa bsdtar 7zz; do
+    out=$work/by-$peer-$level
+    mkdir -p "$out"
+    case $peer in
+      lhasa) (cd "$out" && lhasa xq "$archive") ;;
+      bsdtar) bsdtar -xf "$archive" -C "$out" ;;
+      7zz) 7zz x -y -o"$out" "$archive" >/dev/null ;;
+    esac || fail "$peer cannot extract the level $level archive of lzh.exe"
+    diff -r "$work/src" "$out/src" >/dev/null || fail "$peer extracts the level $level archive of lzh.exe differently"
+  done
+  echo "level $level: lhasa, bsdtar and 7zz extract it byte-identical"
+done
+
+step "lzh.exe t and x of its own and of a jlha archive"
+run_lzh t "$work/level2.lzh" >/dev/null || fail "lzh.exe t rejects its own archive"
+run_lzh x "$work/level2.lzh" -C "$work/by-lzh" >/dev/null || fail "lzh.exe x of its own archive failed"
+diff -r "$work/src" "$work/by-lzh/src" >/dev/null || fail "lzh.exe extracts its own archive differently"
+for method in 5 6 7; do
+  (cd "$work/src" && jlha a2o${method}q "$work/jlha$method.lzh" . >/dev/null) ||
+    fail "jlha could not make the -lh$method- archive"
+  out=$work/jlha-by-lzh$method
+  run_lzh x "$work/jlha$method.lzh" -C "$out" >/dev/null || fail "lzh.exe x of a jlha -lh$method- archive failed"
+  # jlha stores "./name": compare whatever tree it made.
+  for f in $(cd "$work/src" && find . -type f); do
+    cmp -s "$work/src/$f" "$out/$f" || fail "lzh.exe extracts $f of the jlha -lh$method- archive differently"
+  done
+done
+echo "jlha -lh5-, -lh6-, -lh7- archives extracted byte-identical"
+
+step "lzh.exe compress and decompress: binary standard input and output"
+traps=$work/src/sub/text-mode-traps.bin
+for f in "$traps" "$work/src/sub/deeper/table.txt"; do
+  size=$(stat -c %s "$f")
+  run_lzh compress -q < "$f" > "$work/stream.raw" || fail "lzh.exe compress failed on $(basename "$f")"
+  for method in 6 7; do
+    run_lzh decompress --method $method --size "$size" < "$work/stream.raw" > "$work/stream.out" ||
+      fail "lzh.exe decompress failed on $(basename "$f")"
+    cmp -s "$f" "$work/stream.out" || fail "raw stream round trip of $(basename "$f") changed bytes (method $method)"
+  done
+done
+echo "raw streams round-trip byte-exact"
+
+echo "=== windows: all checks passed"
