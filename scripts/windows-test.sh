@@ -136,11 +136,10 @@ run_lzh t "$work/level2.lzh" >/dev/null || fail "lzh.exe t rejects its own archi
 run_lzh x "$work/level2.lzh" -C "$work/by-lzh" >/dev/null || fail "lzh.exe x of its own archive failed"
 diff -r "$work/src" "$work/by-lzh/src" >/dev/null || fail "lzh.exe extracts its own archive differently"
 for method in 5 6 7; do
-  (cd "$work/src" && jlha a2o${method}q "$work/jlha$method.lzh" . >/dev/null) ||
+  (cd "$work/src" && jlha a2o${method}q "$work/jlha$method.lzh" * >/dev/null) ||
     fail "jlha could not make the -lh$method- archive"
   out=$work/jlha-by-lzh$method
   run_lzh x "$work/jlha$method.lzh" -C "$out" >/dev/null || fail "lzh.exe x of a jlha -lh$method- archive failed"
-  # jlha stores "./name": compare whatever tree it made.
   for f in $(cd "$work/src" && find . -type f); do
     cmp -s "$work/src/$f" "$out/$f" || fail "lzh.exe extracts $f of the jlha -lh$method- archive differently"
   done
