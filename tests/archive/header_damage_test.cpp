@@ -153,6 +153,23 @@ TEST(DamagedExtendedChain, SizesThatCannotBeRight) {
     }
 }
 
+// A level-1 chain of extended headers can grow with the file; the reader stops at a limit
+// rather than holding a crafted archive's whole chain in memory.
+TEST(DamagedExtendedChain, OversizedLevel1ChainIsRefused) {
+    MemberSpec spec;
+    spec.level = 1;
+    spec.path = "f";
+    spec.data = "d";
+    for (int i = 0; i < 40; ++i) spec.extraExtended.push_back({0x3F, std::string(60000, 'c')});
+    const auto result = ReadAll(EncodeArchive({spec}));
+    EXPECT_FALSE(result.ended);
+    EXPECT_NE(result.error.find("extended headers larger than"), std::string::npos) << result.error;
+
+    spec.extraExtended.resize(4);  // 240 KB of comments: large, but read
+    const auto accepted = ReadAll(EncodeArchive({spec}));
+    EXPECT_TRUE(accepted.ended) << accepted.error;
+}
+
 TEST(DamagedHeaderLevel, UnknownLevelIsAnErrorNotAGuess) {
     MemberSpec spec;
     spec.path = "f";

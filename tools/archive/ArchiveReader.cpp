@@ -15,6 +15,10 @@ constexpr size_t kBaseFieldsSize = 22;       // offsets 0..21, common to levels 
 constexpr size_t kLevel2BaseSize = 26;       // up to and including the first ext size
 constexpr size_t kExtendedOverhead = 3;      // type byte + size of the next header
 constexpr uint64_t kScanChunk = 64 * 1024;
+// Level-2 headers are limited to 64 KB by their size field; the extended headers of a level-1
+// header have no such bound, so they are held to a generous limit of their own instead of to
+// whatever the file holds.
+constexpr size_t kMaxLevel1Extended = 1024 * 1024;
 
 uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Read32(const uint8_t* p) {
@@ -295,6 +299,11 @@ ArchiveReader::Parse ArchiveReader::ParseAt(uint64_t offset, MemberHeader& membe
                 }
                 if (extended.size() + nextSize > sizeField) {
                     problem = "extended headers larger than the member's skip size";
+                    return Parse::Fault;
+                }
+                if (extended.size() + nextSize > kMaxLevel1Extended) {
+                    problem = "extended headers larger than " +
+                              std::to_string(kMaxLevel1Extended) + " bytes";
                     return Parse::Fault;
                 }
                 const size_t at = extended.size();
