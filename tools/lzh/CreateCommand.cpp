@@ -164,7 +164,14 @@ bool ReadOldMembers(archive::ArchiveInput& input, const std::string& archivePath
     for (;;) {
         OldMember old;
         const archive::ArchiveReader::Step step = reader.Next(old.header, error);
-        if (step == archive::ArchiveReader::Step::End) return true;
+        if (step == archive::ArchiveReader::Step::End) {
+            // Only members are copied over: a self-extractor's program in front is not.
+            if (reader.SkippedBeforeFirstHeader() != 0) {
+                Report(archivePath + ": the " + std::to_string(reader.SkippedBeforeFirstHeader()) +
+                       " bytes before the first member are not kept");
+            }
+            return true;
+        }
         if (step == archive::ArchiveReader::Step::Error) return false;
         old.key = archive::JoinStoredName(archive::MakeStoredName(old.header.path).components);
         members.push_back(std::move(old));
