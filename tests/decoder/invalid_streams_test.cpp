@@ -30,7 +30,21 @@ struct CorruptCase {
     int method;
     uint64_t expectedSize;
     std::function<void(BitWriter&)> write;
+    // The failing item follows literals of its block and nothing after it is read: with input
+    // to spare (and an expected size well ahead), the fast path is the one that meets it.
+    bool failsAfterLiterals = false;
 };
+
+// A symbol code of two 1-bit codes, literal 'a' (0) and matchSymbol (1).
+void PutLiteralAndMatchCode(BitWriter& w, int matchSymbol) {
+    PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
+    std::vector<int> lengths(static_cast<size_t>(matchSymbol) + 1, 0);
+    lengths['a'] = 1;
+    lengths[static_cast<size_t>(matchSymbol)] = 1;
+    PutSymbolLengths(w, lengths, DefaultLengthCode());
+}
+// Items 'a', 'a', 'a', then the match.
+void PutLiteralsThenMatch(BitWriter& w) { w.Put(0b0001, 4); }
 
 void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
@@ -98,13 +112,13 @@ std::vector<CorruptCase> CorruptCases() {
     }
     for (int method : {4, 5, 6, 7}) {
         const int value = method == 4 ? 13 : method == 5 ? 15 : method == 6 ? 16 : 31;
-        cases.push_back({"single position outside the alphabet", method, 8, [method, value](BitWriter& w) {
+        cases.push_back({"single position outside the alphabet", method, 5000, [method, value](BitWriter& w) {
                              const MethodInfo m = MethodOf(method);
-                             w.Put(2, 16);
-                             PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
-                             PutSingle(w, 256 + 5, SymbolCountWidth);  // matches of 8
+                             w.Put(4, 16);
+                             PutLiteralAndMatchCode(w, 256 + 5);  // matches of 8
                              PutSingle(w, value, m.positionWidth);
-                         }});
+                             PutLiteralsThenMatch(w);
+                         }, true});
     }
     // A one-symbol position table of the second block pointing at tree nodes the first block
     // built: stale nodes must not be walked (they may form a loop).
@@ -117,10 +131,10 @@ std::vector<CorruptCase> CorruptCases() {
                          first.positionLengths = lengths;
                          PutBlock(w, m, first);
                          w.Put(100, 16);
-                         PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
-                         PutSingle(w, 256 + 3, SymbolCountWidth);
+                         PutLiteralAndMatchCode(w, 256 + 3);
                          PutSingle(w, 17, m.positionWidth);
-                     }});
+                         PutLiteralsThenMatch(w);
+                     }, true});
     // All-zero tables are unused codes: decoding with one is corrupt.
     cases.push_back({"all-zero symbol table used", 5, 5, [](BitWriter& w) {
                          w.Put(5, 16);
@@ -128,12 +142,12 @@ std::vector<CorruptCase> CorruptCases() {
                          PutSymbolLengths(w, std::vector<int>(30, 0), DefaultLengthCode());
                          PutSingle(w, 0, 4);
                      }});
-    cases.push_back({"all-zero position table used", 5, 9, [](BitWriter& w) {
-                         w.Put(3, 16);
-                         PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
-                         PutSingle(w, 256, SymbolCountWidth);
+    cases.push_back({"all-zero position table used", 5, 5000, [](BitWriter& w) {
+                         w.Put(4, 16);
+                         PutLiteralAndMatchCode(w, 256);
                          PutAuxTable(w, std::vector<int>(5, 0), 4, false);
-                     }});
+                         PutLiteralsThenMatch(w);
+                     }, true});
     cases.push_back({"all-zero length code used", 5, 9, [](BitWriter& w) {
                          w.Put(3, 16);
                          PutAuxTable(w, std::vector<int>(19, 0), LengthCountWidth, true);
@@ -163,6 +177,13 @@ TEST_P(InvalidStreams, FailAsCorruptDataWithoutLoopingHoweverTheInputIsCut) {
     BitWriter w;
     c.write(w);
     ExpectCorruptEveryWay(c.method, c.expectedSize, w.Bytes());
+    if (c.failsAfterLiterals) {
+        // With input to spare after the header the fast path takes the first item.
+        SCOPED_TRACE("with bytes to spare");
+        std::vector<uint8_t> padded = w.Bytes();
+        padded.resize(padded.size() + 64, 0x5A);
+        ExpectCorruptEveryWay(c.method, c.expectedSize, padded);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, InvalidStreams, ::testing::ValuesIn(CorruptCases()), CaseName());
@@ -228,6 +249,25 @@ TEST(InvalidStreamsTrees, LoopingTreeNodesEndAsCorruptData) {
     engine.DecodePosition(suspended);
     EXPECT_TRUE(suspended);
     EXPECT_EQ(engine.Status(), ResultCorruptData);
+
+    // The fast path, far from every edge, with the same tables.
+    std::vector<uint8_t> out(info.outputBufferSize);
+    engine.status = ResultOk;
+    engine.outputBuffer = out.data();
+    engine.inputAvail = 1000;
+    engine.inputPos = 0;
+    engine.expectedSize = 100000;
+    engine.fastTablesReady = false;
+    EXPECT_FALSE(engine.DecodeItemsFast());
+    EXPECT_EQ(engine.Status(), ResultCorruptData);
+    // Position codes: a literal-free symbol table leads to the looping position tree.
+    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = 300;
+    engine.readSymbolLen[300] = 1;
+    engine.status = ResultOk;
+    engine.fastTablesReady = false;
+    EXPECT_FALSE(engine.DecodeItemsFast());
+    EXPECT_EQ(engine.Status(), ResultCorruptData);
+    EXPECT_EQ(engine.outputPos, 0) << "nothing is copied for a match whose position is corrupt";
 }
 
 }  // namespace
