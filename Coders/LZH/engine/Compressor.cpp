@@ -206,6 +206,8 @@ CoderResult LZHCoderFrozen::CompressBuffer(uint8_t* out, uint32_t outSize, uint3
     }
     const CoderResult result = RunCompressLoop(tag);
     if (result == ResultInputConsumed) ReleaseBlock();
+    // A suspension deeper than the stacks hold cannot be resumed: the run fails.
+    if (StacksOverflowed()) status = ResultCorruptData;
     return Succeeded(status) ? result : status;
 }
 
