@@ -167,6 +167,13 @@ std::vector<CorruptCase> CorruptCases() {
                          b.itemCount = 4000;  // the rest decodes from zero bits, then count 0
                          PutBlock(w, MethodOf(5), b);
                      }});
+    // Items made of the zero bits that stand in after the input: even when they reach the
+    // expected size, the stream ended before it.
+    cases.push_back({"zero bits after the input reach the expected size", 6, 40, [](BitWriter& w) {
+                         Block b{{Literal('a'), Literal('b')}};  // 'a' has the all-zero code
+                         b.itemCount = 40;
+                         PutBlock(w, MethodOf(6), b);
+                     }});
     return cases;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,68 @@ TEST_P(RealStreams, DecompressThroughTheExportedFunctionsToTheOriginalBytes) {
         EXPECT_EQ(decoded.size(), original.size());
         EXPECT_TRUE(decoded == original) << "decoded bytes differ";
     }
+}
+
+// Decodes a member's data through the exported functions.
+host::StreamOutcome DecodeThroughPlugin(const std::vector<uint8_t>& data, int method, uint64_t size,
+                                        std::vector<uint8_t>& decoded) {
+    std::string error;
+    std::unique_ptr<host::CoderSession> session = host::CoderSession::Open(LZH_PLUGIN_PATH, error);
+    if (session == nullptr) {
+        host::StreamOutcome failed;
+        failed.error = error;
+        return failed;
+    }
+    size_t read = 0;
+    const host::ByteReader reader = [&](uint8_t* buffer, size_t capacity) -> int64_t {
+        const size_t n = std::min(capacity, data.size() - read);
+        std::copy_n(data.begin() + static_cast<long>(read), n, buffer);
+        read += n;
+        return static_cast<int64_t>(n);
+    };
+    const host::ByteWriter writer = [&](const uint8_t* bytes, size_t n) {
+        decoded.insert(decoded.end(), bytes, bytes + n);
+        return true;
+    };
+    return host::DecompressStream(*session, method, size, reader, writer);
+}
+
+// Damaged members: a member cut short fails as corrupt data; flipped bits anywhere give corrupt
+// data or other bytes, never more bytes than expected, and never a hang or a crash (the
+// sanitizer build watches the reads and writes).
+TEST_P(RealStreams, DamagedMembersFailOrDifferButStayInBounds) {
+    const Member* member = nullptr;
+    for (const Member& m : Members()) {
+        if (m.name == "alice29.txt") member = &m;
+    }
+    ASSERT_NE(member, nullptr);
+    for (size_t keep : {member->data.size() / 2, member->data.size() - 8, size_t{3}}) {
+        SCOPED_TRACE("cut to " + std::to_string(keep) + " bytes");
+        const std::vector<uint8_t> cut(member->data.begin(), member->data.begin() + static_cast<long>(keep));
+        std::vector<uint8_t> decoded;
+        const host::StreamOutcome outcome = DecodeThroughPlugin(cut, member->method, member->originalSize, decoded);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.result, ResultCorruptData) << outcome.error;
+        EXPECT_LE(decoded.size(), member->originalSize);
+    }
+    std::mt19937 rng(static_cast<uint32_t>(GetParam()));
+    int failed = 0;
+    for (int flip = 0; flip < 24; ++flip) {
+        std::vector<uint8_t> damaged = member->data;
+        // Early flips hit the first block's tables, later ones items of any block.
+        const size_t at = flip < 8 ? rng() % 64 : rng() % damaged.size();
+        damaged[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+        std::vector<uint8_t> decoded;
+        const host::StreamOutcome outcome = DecodeThroughPlugin(damaged, member->method, member->originalSize, decoded);
+        EXPECT_LE(decoded.size(), member->originalSize);
+        if (!outcome.ok) {
+            EXPECT_EQ(outcome.result, ResultCorruptData) << outcome.error;
+            ++failed;
+        } else {
+            EXPECT_EQ(decoded.size(), member->originalSize);
+        }
+    }
+    EXPECT_GT(failed, 0) << "no flipped bit was noticed at all";
 }
 
 // The same members through the engine, whole (fast path) and one byte at a time (resumable

@@ -32,7 +32,10 @@ uint8_t LZHCoderFrozen::FetchByte(bool& suspended) {
         }
     }
     inputAvail = blockSize;
-    if (inputAvail == 0) return 0;
+    if (inputAvail == 0) {
+        ++phantomBytes;
+        return 0;
+    }
     inputPos = 0;
     return inputCopy[0];
 }
@@ -105,6 +108,7 @@ int LZHCoderFrozen::StartBitInput() {
         pendingBits = 0;
         pendingByte = 0;
         itemsLeft = 0;  // no block read yet
+        phantomBytes = 0;
         // A read position past the end makes the first FetchByte open the first block.
         inputPos = 32768;
         inputAvail = 1;

@@ -230,6 +230,8 @@ CoderResult LZHCoderFrozen::RunDecodeLoop(uint32_t outSize, uint32_t* produced) 
     for (;;) {
     nextItem:
         if (producedTotal >= expectedSize) goto streamEnd;
+        // Items made of the zero bits that stand in after the end of the input are not data.
+        if (phantomBytes != 0 && ConsumedPastInput()) goto streamEnd;
         if (itemsLeft != 0 && !DecodeItemsFast()) return status;
         if (producedTotal >= expectedSize) goto streamEnd;
     symbol:
@@ -285,8 +287,8 @@ CoderResult LZHCoderFrozen::RunDecodeLoop(uint32_t outSize, uint32_t* produced) 
     }
 
 streamEnd:
-    // Valid streams reach the expected size before their blocks end.
-    if (producedTotal < expectedSize) status = ResultCorruptData;
+    // Valid streams reach the expected size before their blocks or their input end.
+    if (producedTotal < expectedSize || ConsumedPastInput()) status = ResultCorruptData;
     if (outputPos == 0) {
         decodeFinished = true;
         return ResultInputConsumed;

@@ -150,6 +150,9 @@ public:
     int64_t inputPos = 0;
     int64_t inputAvail = 0;
     bool awaitingBlock = false;  // input was asked for and no block has been handed over since
+    uint64_t phantomBytes = 0;   // zero bytes FetchByte made up after the end of the input
+    // True when bits beyond the end of the input have been consumed (not merely looked ahead at).
+    bool ConsumedPastInput() const { return phantomBytes * 8 > 16u + pendingBits; }
 
     // Decoder tables
     uint16_t* readSymbolLen = nullptr;  // 511
