@@ -6,9 +6,10 @@
 //
 // Entry bounds, checked before every item:
 //   - itemsLeft > 0: the block's three decoding tables are in place;
-//   - at least FastInputMargin unread bytes are left in inputCopy after inputPos: an item takes
-//     at most 16 (symbol) + 16 (position code) + 15 (extra bits) = 47 bits, a refill reads the
-//     8 bytes after the read position, and the refill on the way out needs 8 more;
+//   - at least FastInputMargin (24) unread bytes are left in inputCopy after inputPos: an item
+//     takes at most 16 (symbol) + 16 (position code) + 15 (extra bits) = 47 bits; between two
+//     checks come at most three refills (one per item, one after a long match, one on the way
+//     out), each reading the 8 bytes after the read position and moving it by at most 7;
 //   - outputPos + MaxMatch < windowSize: no item fills the ring;
 //   - expectedSize - producedTotal >= MaxMatch: no match needs to be cut.
 // On the way out the state is written back in the resumable path's form: nextBits holds the
@@ -23,7 +24,7 @@ using namespace LZHFormat;
 
 namespace {
 
-constexpr int64_t FastInputMargin = 16;
+constexpr int64_t FastInputMargin = 24;
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v;
@@ -150,10 +151,12 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         count |= 56;
     };
 
+    refill();
     do {
-        refill();
-
+        // At least 16 bits are loaded here. The table entry is looked up before the refill so
+        // that the two loads overlap; the refill leaves the top bits as they are.
         const uint32_t symbolEntry = fastSymbolLookup[acc >> (64 - SymbolTableBits)];
+        refill();
         uint32_t symbol = symbolEntry & 0x1FF;
         int symbolBits = static_cast<int>(symbolEntry >> 9);
         if ((symbolEntry & FastTreeEntry) != 0) {
@@ -237,6 +240,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 }
             }
         }
+        if (count < 16) refill();  // a long match may leave as few as 9 bits
     } while (items != 0 && pos <= lastSafePos && out <= lastOutput);
 
     // Write the state back: 16 bits into nextBits, whole bytes read ahead given back.
