@@ -146,6 +146,18 @@ for method in 5 6 7; do
 done
 echo "jlha -lh5-, -lh6-, -lh7- archives extracted byte-identical"
 
+step "lzh.exe x writes nothing through a link in the destination"
+# Wine shows a Linux symbolic link as a reparse point, as Windows shows its own links.
+mkdir -p "$work/linked/link" "$work/outside" "$work/linkdest"
+echo planted > "$work/linked/link/planted.txt"
+(cd "$work/linked" && run_lzh a -q "$work/linked.lzh" link) || fail "lzh.exe a of the link tree failed"
+ln -s "$work/outside" "$work/linkdest/link"
+if run_lzh x "$work/linked.lzh" -C "$work/linkdest" >/dev/null 2>&1; then
+  fail "lzh.exe x reported success for a member behind a link"
+fi
+[ -z "$(ls -A "$work/outside")" ] || fail "lzh.exe x wrote through a link in the destination"
+echo "refused, nothing written outside"
+
 step "lzh.exe compress and decompress: binary standard input and output"
 traps=$work/src/sub/text-mode-traps.bin
 for f in "$traps" "$work/src/sub/deeper/table.txt"; do
