@@ -8,8 +8,9 @@
 //   - itemsLeft > 0: the block's three decoding tables are in place;
 //   - at least FastInputMargin (24) unread bytes are left in inputCopy after inputPos: an item
 //     takes at most 16 (symbol) + 16 (position code) + 15 (extra bits) = 47 bits; between two
-//     checks come at most three refills (one per item, one after a long match, one on the way
-//     out), each reading the 8 bytes after the read position and moving it by at most 7;
+//     checks come at most three refills (one per item, one when an item leaves fewer than 16
+//     bits, one on the way out), each reading the 8 bytes after the read position and moving
+//     it by at most 7;
 //   - outputPos + MaxMatch < windowSize: no item fills the ring;
 //   - expectedSize - producedTotal >= MaxMatch: no match needs to be cut.
 // On the way out the state is written back in the resumable path's form: nextBits holds the
@@ -178,16 +179,18 @@ bool LZHCoderFrozen::DecodeItemsFast() {
 
         if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {
             ring[out++] = static_cast<uint8_t>(symbol);
-            // A second literal needs no refill: at least 40 bits are still loaded, and one more
-            // byte stays within the bounds checked for this item.
-            const uint32_t next = fastSymbolLookup[acc >> (64 - SymbolTableBits)];
-            if (items != 0 && (next & FastTreeEntry) == 0 && (next & 0x1FF) < static_cast<uint32_t>(FirstMatchSymbol)) {
-                const int secondBits = static_cast<int>(next >> 9);
-                acc <<= secondBits;
-                count -= secondBits;
+            // Two more literals need no refill: at least 40 bits are still loaded, and two more
+            // bytes stay within the bounds checked for this item.
+            for (int more = 0; more < 2; ++more) {
+                const uint32_t next = fastSymbolLookup[acc >> (64 - SymbolTableBits)];
+                if (items == 0 || (next & FastTreeEntry) != 0 || (next & 0x1FF) >= static_cast<uint32_t>(FirstMatchSymbol)) break;
+                const int literalBits = static_cast<int>(next >> 9);
+                acc <<= literalBits;
+                count -= literalBits;
                 --items;
                 ring[out++] = static_cast<uint8_t>(next);
             }
+            if (count < 16) refill();
             continue;
         }
 
@@ -240,7 +243,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 }
             }
         }
-        if (count < 16) refill();  // a long match may leave as few as 9 bits
+        if (count < 16) refill();  // a long match leaves as few as 9 bits
     } while (items != 0 && pos <= lastSafePos && out <= lastOutput);
 
     // Write the state back: 16 bits into nextBits, whole bytes read ahead given back.
