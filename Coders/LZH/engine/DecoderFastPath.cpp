@@ -1,8 +1,8 @@
 // The decoder's fast path: whole items of the current block decoded with local copies of the
 // bit state and no suspension checks, while every edge is far away. The resumable loop in
 // Decoder.cpp calls it before each item it would decode itself and handles everything the
-// fast path leaves: block headers, the ends of input blocks, a filling ring, the last items
-// before the expected size, and corrupt data it does not want to diagnose twice.
+// fast path leaves: block headers, the ends of input blocks, a filling ring and the last items
+// before the expected size. A code that leads nowhere fails the run here as it would there.
 //
 // Entry bounds, checked before every item:
 //   - itemsLeft > 0: the block's three decoding tables are in place;
