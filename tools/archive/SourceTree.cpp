@@ -31,6 +31,18 @@ public:
             error = path + ": " + std::strerror(errno);
             return false;
         }
+#ifdef _WIN32
+        // No inode numbers in stat here: ask the volume and file index instead.
+        FileIdentity self;
+        if (!skip.empty() && S_ISREG(st.st_mode) && IdentifyFile(path, self)) {
+            for (const FileIdentity& id : skip) {
+                if (id.device == self.device && id.inode == self.inode) {
+                    list.notes.push_back(path + ": the archive itself, not added");
+                    return true;
+                }
+            }
+        }
+#endif
         for (const FileIdentity& id : skip) {
             // Inode 0: a system without inode numbers, where this test tells nothing.
             if (id.inode != 0 && id.device == st.st_dev && id.inode == st.st_ino) {

@@ -24,9 +24,14 @@ struct SourceEntry {
 
 // A file the walk must not pick up (the archive being written and its temporary file).
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    uint64_t device = 0;  // wide enough for a Windows volume serial number and file index
+    uint64_t inode = 0;
 };
+
+#ifdef _WIN32
+// Fills identity for the file at path; false when it cannot be opened.
+bool IdentifyFile(const std::string& path, FileIdentity& identity);
+#endif
 
 struct SourceList {
     std::vector<SourceEntry> entries;

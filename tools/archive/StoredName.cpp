@@ -1,8 +1,26 @@
 #include "tools/archive/StoredName.h"
 
+#ifdef _WIN32
+#include <algorithm>
+#include <cctype>
+#endif
+
 namespace archive {
 
-StoredName MakeStoredName(const std::string& path) {
+StoredName MakeStoredName(const std::string& given) {
+#ifdef _WIN32
+    // A Windows path: '\' separates as '/' does (no file name holds one), and a drive ("C:")
+    // is no part of the stored name.
+    std::string path = given;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string drive;
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        drive = path.substr(0, 2);
+        path.erase(0, 2);
+    }
+#else
+    const std::string& path = given;
+#endif
     StoredName result;
     std::vector<std::string> parts;
     size_t start = 0;
@@ -31,6 +49,9 @@ StoredName MakeStoredName(const std::string& path) {
         if (parts[i].empty() || parts[i] == ".") continue;
         result.components.push_back(parts[i]);
     }
+#ifdef _WIN32
+    if (!drive.empty()) result.removed = drive + result.removed;
+#endif
     return result;
 }
 

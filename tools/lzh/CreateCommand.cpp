@@ -288,7 +288,12 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         const std::filesystem::path resolved = std::filesystem::canonical(archivePath, ec);
         if (!ec) archivePath = resolved.string();
         mode = static_cast<unsigned>(st.st_mode & 07777);
+#ifdef _WIN32
+        archive::FileIdentity self;
+        if (archive::IdentifyFile(archivePath, self)) skip.push_back(self);
+#else
         skip.push_back({st.st_dev, st.st_ino});
+#endif
         oldInput = archive::FileInput::Open(archivePath, error);
         if (!oldInput || !ReadOldMembers(*oldInput, archivePath, oldMembers, error)) {
             Report(archive::EscapeForTerminal(error) + "; " + Outcome(true, archiveArgument));
@@ -304,10 +309,15 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         Report(error);
         return kExitFailed;
     }
+#ifdef _WIN32
+    archive::FileIdentity temporaryIdentity;
+    if (archive::IdentifyFile(temporary.Path(), temporaryIdentity)) skip.push_back(temporaryIdentity);
+#else
     struct stat tempStat {};
     if (fstat(fileno(temporary.File()), &tempStat) == 0) {
         skip.push_back({tempStat.st_dev, tempStat.st_ino});
     }
+#endif
 
     archive::SourceList list;
     const bool collected = archive::CollectSources(sources, skip, list, error);
