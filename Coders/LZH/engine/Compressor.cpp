@@ -157,6 +157,7 @@ int LZHCoderFrozen::AdvanceWindow() {
     }
     RemoveOldString();
     InsertString();
+    PrefetchNextUpdate();
     return 0;
 }
 

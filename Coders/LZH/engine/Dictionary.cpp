@@ -31,14 +31,16 @@ constexpr uint16_t PendingFlag = 0x8000;
 constexpr uint16_t PositionMask = 0x7FFF;
 // A leaf stands for a string of MaxMatch bytes: nothing below it.
 constexpr int32_t LeafDepth = MaxMatch;
-// Heads of the hash chains live in chainNext from here on.
-constexpr int32_t FirstChainSlot = 2 * Dict;
-constexpr int32_t LastChainSlot = FirstChainSlot + (Dict + 255) + 255 * (1 << (EncoderDictBits - 9));
-static_assert(LastChainSlot < ChainNextSize, "chain heads must fit in chainNext");
+using LZHDictionary::ChainSlotCount;
+using LZHDictionary::FirstChainSlot;
 
-// The chain that files the child of q reached through byte c.
+// The chain that files the child of q reached through byte c. The parent is spread over
+// the whole table by a multiplicative hash, and c is mixed in by an exclusive or that keeps
+// the children of one parent in different chains: a member of a chain is then told to be
+// the child of q by its parent alone.
 inline uint32_t ChainSlot(uint32_t q, uint8_t c) {
-    return static_cast<uint32_t>(FirstChainSlot) + q + (static_cast<uint32_t>(c) << (EncoderDictBits - 9));
+    const uint32_t spread = (q * 0x9E3779B1u) >> (32 - LZHDictionary::ChainSlotBits);
+    return FirstChainSlot + (spread ^ (static_cast<uint32_t>(c) << (LZHDictionary::ChainSlotBits - 8)));
 }
 
 inline bool IsLeafOrRoot(uint32_t node) { return node >= static_cast<uint32_t>(Dict); }
@@ -75,50 +77,50 @@ inline int32_t CommonPrefix(const uint8_t* a, const uint8_t* b, int32_t from, in
 
 void LZHCoderFrozen::ResetDictionary() {
     for (int32_t n = Dict; n < Dict + 256; ++n) {
-        nodeDepth[n] = 1;
-        nodePos[n] = 0;
+        nodeDepth(n) = 1;
+        nodePos(n) = 0;
     }
-    for (int32_t n = Dict; n < 2 * Dict; ++n) parentOf[n] = Nil;
-    for (int32_t n = 1; n < Dict - 1; ++n) chainNext[n] = static_cast<uint16_t>(n + 1);
-    chainNext[Dict - 1] = Nil;
-    for (int32_t n = FirstChainSlot; n <= LastChainSlot; ++n) chainNext[n] = Nil;
+    for (int32_t n = Dict; n < 2 * Dict; ++n) parentOf(n) = Nil;
+    for (int32_t n = 1; n < Dict - 1; ++n) chainNext(n) = static_cast<uint16_t>(n + 1);
+    chainNext(Dict - 1) = Nil;
+    for (uint32_t n = 0; n < ChainSlotCount; ++n) dictionary->chainHeads[n] = Nil;
 }
 
 uint16_t LZHCoderFrozen::FindChild(uint16_t q, uint8_t c) {
-    uint16_t r = chainNext[ChainSlot(q, c)];
+    uint16_t r = chainHead(ChainSlot(q, c));
     // The parent planted in entry NIL ends the walk without a separate end test.
-    parentOf[Nil] = q;
-    while (parentOf[r] != q) r = chainNext[r];
+    parentOf(Nil) = q;
+    while (parentOf(r) != q) r = chainNext(r);
     return r;
 }
 
 void LZHCoderFrozen::LinkChild(uint16_t q, uint8_t c, uint16_t r) {
     const uint32_t slot = ChainSlot(q, c);
-    const uint16_t t = chainNext[slot];
-    chainNext[slot] = r;
-    chainNext[r] = t;
-    chainPrev[t] = r;
-    chainPrev[r] = static_cast<uint16_t>(slot);
-    parentOf[r] = q;
-    childCount[q] = static_cast<uint8_t>(childCount[q] + 1);
+    const uint16_t t = chainHead(slot);
+    chainHead(slot) = r;
+    chainNext(r) = t;
+    chainPrev(t) = r;
+    chainPrev(r) = static_cast<uint16_t>(slot);
+    parentOf(r) = q;
+    childCount(q) = static_cast<uint8_t>(childCount(q) + 1);
 }
 
 void LZHCoderFrozen::SplitEdge(uint16_t old) {
     const uint16_t node = freeHead;
-    freeHead = chainNext[node];
-    childCount[node] = 0;
+    freeHead = chainNext(node);
+    childCount(node) = 0;
 
     // The new node takes old's place in old's chain.
-    const uint16_t prev = chainPrev[old];
-    const uint16_t next = chainNext[old];
-    chainPrev[node] = prev;
-    chainNext[prev] = node;
-    chainNext[node] = next;
-    chainPrev[next] = node;
+    const uint16_t prev = chainPrev(old);
+    const uint16_t next = chainNext(old);
+    chainPrev(node) = prev;
+    chainNextOrHead(prev) = node;
+    chainNext(node) = next;
+    chainPrev(next) = node;
 
-    parentOf[node] = parentOf[old];
-    nodeDepth[node] = static_cast<uint16_t>(matchLen);
-    nodePos[node] = static_cast<uint16_t>(curPos);
+    parentOf(node) = parentOf(old);
+    nodeDepth(node) = static_cast<uint16_t>(matchLen);
+    nodePos(node) = static_cast<uint16_t>(curPos);
     LinkChild(node, window[matchPos + matchLen], old);
     LinkChild(node, window[curPos + matchLen], static_cast<uint16_t>(curPos));
 }
@@ -134,19 +136,19 @@ void LZHCoderFrozen::InsertString() {
         // match, so the search starts from that string's leaf instead of from a root.
         --matchLen;
         r = static_cast<uint16_t>((matchPos + 1) | Dict);
-        while (parentOf[r] == Nil) r = chainNext[r];  // follow replaced leaves
-        q = parentOf[r];
-        while (nodeDepth[q] >= matchLen) {
+        while (parentOf(r) == Nil) r = chainNext(r);  // follow replaced leaves
+        q = parentOf(r);
+        while (nodeDepth(q) >= matchLen) {
             r = q;
-            q = parentOf[q];
+            q = parentOf(q);
         }
         // Bring the positions from q upward up to date, as far as they are pending.
         uint16_t t = q;
-        while ((nodePos[t] & PendingFlag) != 0) {
-            nodePos[t] = static_cast<uint16_t>(pos);
-            t = parentOf[t];
+        while ((nodePos(t) & PendingFlag) != 0) {
+            nodePos(t) = static_cast<uint16_t>(pos);
+            t = parentOf(t);
         }
-        if (!IsLeafOrRoot(t)) nodePos[t] = static_cast<uint16_t>(pos | PendingFlag);
+        if (!IsLeafOrRoot(t)) nodePos(t) = static_cast<uint16_t>(pos | PendingFlag);
     } else {
         q = static_cast<uint16_t>(Dict + text[pos]);
         const uint8_t c = text[pos + 1];
@@ -161,13 +163,15 @@ void LZHCoderFrozen::InsertString() {
 
     // Descend: compare along r's edge, then step into the child for the next byte.
     for (;;) {
+        // Selected without a jump: a leaf's record holds no depth or position to speak of,
+        // but reading them is harmless.
         int32_t limit;
         if (IsLeafOrRoot(r)) {
             limit = LeafDepth;
             matchPos = r;
         } else {
-            limit = nodeDepth[r];
-            matchPos = nodePos[r] & PositionMask;
+            limit = nodeDepth(r);
+            matchPos = nodePos(r) & PositionMask;
         }
         matchPos = WindowIndex(matchPos, pos);
 
@@ -181,7 +185,7 @@ void LZHCoderFrozen::InsertString() {
         matchLen = agreed;
         if (matchLen >= MaxMatch) break;  // only a leaf gets here
 
-        nodePos[r] = static_cast<uint16_t>(pos);
+        nodePos(r) = static_cast<uint16_t>(pos);
         q = r;
         const uint8_t c = text[pos + matchLen];
         r = FindChild(q, c);
@@ -195,62 +199,77 @@ void LZHCoderFrozen::InsertString() {
     // An identical MaxMatch-byte string: the new leaf replaces the old one r in its chain, and
     // r points at its replacement for searches that start from it.
     const uint16_t leaf = static_cast<uint16_t>(pos);
-    const uint16_t prev = chainPrev[r];
-    const uint16_t next = chainNext[r];
-    chainPrev[leaf] = prev;
-    chainNext[prev] = leaf;
-    chainNext[leaf] = next;
-    chainPrev[next] = leaf;
-    parentOf[leaf] = q;
-    parentOf[r] = Nil;
-    chainNext[r] = leaf;
+    const uint16_t prev = chainPrev(r);
+    const uint16_t next = chainNext(r);
+    chainPrev(leaf) = prev;
+    chainNextOrHead(prev) = leaf;
+    chainNext(leaf) = next;
+    chainPrev(next) = leaf;
+    parentOf(leaf) = q;
+    parentOf(r) = Nil;
+    chainNext(r) = leaf;
 }
 
 void LZHCoderFrozen::RemoveOldString() {
     const int32_t pos = curPos;
     const uint16_t leaf = static_cast<uint16_t>(pos);
-    if (parentOf[leaf] == Nil) return;
+    if (parentOf(leaf) == Nil) return;
 
-    chainNext[chainPrev[leaf]] = chainNext[leaf];
-    chainPrev[chainNext[leaf]] = chainPrev[leaf];
+    chainNextOrHead(chainPrev(leaf)) = chainNext(leaf);
+    chainPrev(chainNext(leaf)) = chainPrev(leaf);
 
-    const uint16_t r = parentOf[leaf];
-    parentOf[leaf] = Nil;
-    childCount[r] = static_cast<uint8_t>(childCount[r] - 1);
-    if (IsLeafOrRoot(r) || childCount[r] > 1) return;
+    const uint16_t r = parentOf(leaf);
+    parentOf(leaf) = Nil;
+    childCount(r) = static_cast<uint8_t>(childCount(r) - 1);
+    if (IsLeafOrRoot(r) || childCount(r) > 1) return;
 
     // r is an internal node left with a single child: dissolve it. First hand its position
     // up to the ancestors whose positions are pending, keeping the most recent one.
-    const int32_t t = WindowIndex(nodePos[r] & PositionMask, pos);
+    const int32_t t = WindowIndex(nodePos(r) & PositionMask, pos);
     uint16_t s = static_cast<uint16_t>(t);
-    uint16_t q = parentOf[r];
-    while ((nodePos[q] & PendingFlag) != 0) {
-        const uint16_t u = static_cast<uint16_t>(WindowIndex(nodePos[q] & PositionMask, pos));
+    uint16_t q = parentOf(r);
+    while ((nodePos(q) & PendingFlag) != 0) {
+        const uint16_t u = static_cast<uint16_t>(WindowIndex(nodePos(q) & PositionMask, pos));
         if (u > s) s = u;
-        nodePos[q] = static_cast<uint16_t>(s | Dict);
-        q = parentOf[q];
+        nodePos(q) = static_cast<uint16_t>(s | Dict);
+        q = parentOf(q);
     }
     if (!IsLeafOrRoot(q)) {
-        const uint16_t u = static_cast<uint16_t>(WindowIndex(nodePos[q], pos));
+        const uint16_t u = static_cast<uint16_t>(WindowIndex(nodePos(q), pos));
         if (u > s) s = u;
-        nodePos[q] = static_cast<uint16_t>(s | Dict | PendingFlag);
+        nodePos(q) = static_cast<uint16_t>(s | Dict | PendingFlag);
     }
 
     // The remaining child takes r's place in r's chain; depths are absolute, so the merged
     // edge needs no relabelling.
-    const uint16_t child = FindChild(r, window[t + nodeDepth[r]]);
-    chainNext[chainPrev[child]] = chainNext[child];
-    chainPrev[chainNext[child]] = chainPrev[child];
+    const uint16_t child = FindChild(r, window[t + nodeDepth(r)]);
+    chainNextOrHead(chainPrev(child)) = chainNext(child);
+    chainPrev(chainNext(child)) = chainPrev(child);
 
-    const uint16_t prev = chainPrev[r];
-    const uint16_t next = chainNext[r];
-    chainNext[prev] = child;
-    chainPrev[child] = prev;
-    chainPrev[next] = child;
-    chainNext[child] = next;
+    const uint16_t prev = chainPrev(r);
+    const uint16_t next = chainNext(r);
+    chainNextOrHead(prev) = child;
+    chainPrev(child) = prev;
+    chainPrev(next) = child;
+    chainNext(child) = next;
 
-    parentOf[child] = parentOf[r];
-    parentOf[r] = Nil;
-    chainNext[r] = freeHead;
+    parentOf(child) = parentOf(r);
+    parentOf(r) = Nil;
+    chainNext(r) = freeHead;
     freeHead = r;
+}
+
+void LZHCoderFrozen::PrefetchNextUpdate() {
+    // Every step of the update at the next position waits for the one before, and the first
+    // loads of both of its halves are known now: the leaf that falls out of the window and
+    // the chain members it is unlinked from, and the leaf after the match just found (or the
+    // root chain of the next two bytes) that the next search starts from. Loading them while
+    // the compression loop emits the current item takes their latency off that chain.
+    const uint32_t next = static_cast<uint32_t>(curPos + 1);
+    if (next >= static_cast<uint32_t>(2 * Dict)) return;
+    if (matchLen >= 4) {
+        __builtin_prefetch(&parentOf(static_cast<uint16_t>((matchPos + 1) | Dict)));
+    } else {
+        __builtin_prefetch(&chainHead(ChainSlot(Dict + window[next], window[next + 1])));
+    }
 }

@@ -70,8 +70,8 @@ void LZHCoderFrozen::ResetEngine() {
     // Only ever run on an engine that holds no arrays: every run gets a new engine.
     inputCopy = nullptr;
     readSymbolLen = readAuxLen = symbolLookup = auxLookup = treeLeft = treeRight = nullptr;
-    chainPrev = chainNext = nodeDepth = parentOf = nodePos = nullptr;
-    window = itemBuffer = childCount = nullptr;
+    dictionary = nullptr;
+    window = itemBuffer = nullptr;
 
     EmptyStacks();
 
@@ -122,17 +122,13 @@ void LZHCoderFrozen::FreeDecoderArrays() {
 
 bool LZHCoderFrozen::AllocateEncoderArrays() {
     FreeEncoderArrays();
-    // The dictionary's 16-bit arrays need no initial contents; the window, the item buffer
-    // and the child counts start zeroed.
-    chainPrev = new (std::nothrow) uint16_t[ChainPrevSize];
-    chainNext = new (std::nothrow) uint16_t[ChainNextSize];
-    nodeDepth = new (std::nothrow) uint16_t[NodeDepthSize];
-    parentOf = new (std::nothrow) uint16_t[ParentOfSize];
-    nodePos = new (std::nothrow) uint16_t[NodePosSize];
-    if (chainPrev && chainNext && nodeDepth && parentOf && nodePos &&
+    // The dictionary is one block; of its contents only the child counts need a start value
+    // (ResetDictionary sets the rest), and the whole block is zeroed with them. The window and
+    // the item buffer start zeroed too.
+    dictionary = new (std::nothrow) LZHDictionary::DictionaryArrays();
+    if (dictionary != nullptr &&
         AllocateZeroed(window, static_cast<size_t>(2 * DictSize + 257)) &&
-        AllocateZeroed(itemBuffer, ItemBufferSize) &&
-        AllocateZeroed(childCount, static_cast<size_t>(DictSize + 256))) {
+        AllocateZeroed(itemBuffer, ItemBufferSize)) {
         return true;
     }
     FreeEncoderArrays();
@@ -140,14 +136,10 @@ bool LZHCoderFrozen::AllocateEncoderArrays() {
 }
 
 void LZHCoderFrozen::FreeEncoderArrays() {
-    Release(chainPrev);
-    Release(chainNext);
-    Release(nodeDepth);
-    Release(parentOf);
-    Release(nodePos);
+    delete dictionary;
+    dictionary = nullptr;
     Release(window);
     Release(itemBuffer);
-    Release(childCount);
 }
 
 CoderResult LZHCoderFrozen::InitUncompress(CoderBufferInfo* info, uint32_t method) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "Coders/LZH/engine/DictionaryLayout.h"
 #include "Coders/LZH/engine/LZHCoderBase.h"
 #include "Coders/LZH/engine/StreamFormat.h"
 
@@ -111,6 +112,26 @@ public:
     void SplitEdge(uint16_t old);
     void InsertString();
     void RemoveOldString();
+    void PrefetchNextUpdate();  // starts the loads the next position's update begins with
+    // The fields of node, leaf or root n, laid out in DictionaryLayout.h. Chain slots
+    // (2*DictSize and up) are reached through chainHead, or through chainNextOrHead where a
+    // prev link may name a slot.
+    uint16_t& parentOf(uint32_t n) { return dictionary->nodes[n].parent; }
+    uint16_t& chainNext(uint32_t n) { return dictionary->nodes[n].next; }
+    uint16_t& nodeDepth(uint32_t n) { return dictionary->nodes[n].depth; }
+    uint16_t& nodePos(uint32_t n) { return dictionary->nodes[n].position; }
+    uint16_t& chainPrev(uint32_t n) { return dictionary->chainPrev[n]; }
+    uint8_t& childCount(uint32_t n) { return dictionary->childCount[n]; }
+    uint16_t& chainHead(uint32_t slot) { return dictionary->chainHeads[slot - LZHDictionary::FirstChainSlot]; }
+    uint16_t& chainNextOrHead(uint32_t n) {
+        // Chosen by a mask, not a jump: whether a member is the first of its chain is a coin
+        // toss. Both candidate addresses lie inside the block.
+        const uint32_t index = n & (LZHDictionary::FirstChainSlot - 1);
+        const uintptr_t member = reinterpret_cast<uintptr_t>(&dictionary->nodes[index].next);
+        const uintptr_t head = reinterpret_cast<uintptr_t>(&dictionary->chainHeads[index]);
+        const uintptr_t headMask = uintptr_t{0} - (n / LZHDictionary::FirstChainSlot);
+        return *reinterpret_cast<uint16_t*>((member & ~headMask) | (head & headMask));
+    }
 
     // ---------------------------------------------------------------- compressor (Compressor.cpp)
     int AdvanceWindow();
@@ -227,12 +248,7 @@ public:
 
     // Dictionary and window
     uint8_t* window = nullptr;      // 2 * DictSize + 257
-    uint16_t* nodeDepth = nullptr;  // 16,641
-    uint16_t* nodePos = nullptr;    // 16,641
-    uint8_t* childCount = nullptr;  // DictSize + 256
-    uint16_t* parentOf = nullptr;   // 32,770
-    uint16_t* chainPrev = nullptr;  // 32,770
-    uint16_t* chainNext = nullptr;  // 57,569
+    LZHDictionary::DictionaryArrays* dictionary = nullptr;  // nodes, leaves and chain heads
     uint16_t freeHead = 0;
     int32_t curPos = 0;
     int32_t matchLen = 0;
