@@ -34,15 +34,15 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<Opti
                 hasInlineValue = true;
             }
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const OptionSpec& candidate : accepted) {
-            if (name == candidate.name) spec = &candidate;
+            if (name == candidate.name) option = &candidate;
         }
-        if (spec == nullptr) {
+        if (option == nullptr) {
             error = "unknown option '" + arg + "'";
             return false;
         }
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (hasInlineValue) {
                 error = "option '" + name + "' takes no value";
                 return false;
