@@ -111,6 +111,9 @@ head -c 200000 /dev/urandom > "$work/src/sub/random.bin"
 awk 'BEGIN { for (i = 0; i < 20000; i++) printf "row %d of a repetitive table\r\n", i % 97 }' \
   > "$work/src/sub/deeper/table.txt"
 : > "$work/src/sub/empty"
+# Names beyond ASCII: lzh.exe must store them as the Linux tools write them (UTF-8).
+mkdir -p "$work/src/ünïcödé/日本語"
+echo "named in UTF-8" > "$work/src/ünïcödé/日本語/名前.txt"
 
 step "lzh.exe a, checked by lhasa, bsdtar and 7zz"
 for level in 0 1 2; do
@@ -133,14 +136,18 @@ done
 
 step "lzh.exe t and x of its own and of a jlha archive"
 run_lzh t "$work/level2.lzh" >/dev/null || fail "lzh.exe t rejects its own archive"
-run_lzh x "$work/level2.lzh" -C "$work/by-lzh" >/dev/null || fail "lzh.exe x of its own archive failed"
-diff -r "$work/src" "$work/by-lzh/src" >/dev/null || fail "lzh.exe extracts its own archive differently"
+run_lzh x "$work/level2.lzh" -C "$work/by-lzh/目的地" >/dev/null || fail "lzh.exe x of its own archive failed"
+diff -r "$work/src" "$work/by-lzh/目的地/src" >/dev/null || fail "lzh.exe extracts its own archive differently"
+(cd "$work" && run_lzh a -q "アーカイブ.lzh" src && run_lzh a -q "アーカイブ.lzh" src) ||
+  fail "lzh.exe a cannot create and then update an archive with a UTF-8 name"
+lhasa t "$work/アーカイブ.lzh" >/dev/null || fail "lhasa t rejects the archive lzh.exe updated"
 for method in 5 6 7; do
-  (cd "$work/src" && jlha a2o${method}q "$work/jlha$method.lzh" * >/dev/null) ||
+  # jlha rewrites names beyond ASCII in its own charset: only the ASCII part of the tree.
+  (cd "$work/src" && jlha a2o${method}q "$work/jlha$method.lzh" sub $(ls | grep -v -x -e sub -e 'ünïcödé') >/dev/null) ||
     fail "jlha could not make the -lh$method- archive"
   out=$work/jlha-by-lzh$method
   run_lzh x "$work/jlha$method.lzh" -C "$out" >/dev/null || fail "lzh.exe x of a jlha -lh$method- archive failed"
-  for f in $(cd "$work/src" && find . -type f); do
+  for f in $(cd "$work/src" && find . -path ./ünïcödé -prune -o -type f -print); do
     cmp -s "$work/src/$f" "$out/$f" || fail "lzh.exe extracts $f of the jlha -lh$method- archive differently"
   done
 done

@@ -30,6 +30,7 @@
 #include <system_error>
 
 #include "tools/archive/MemberPath.h"
+#include "tools/archive/NativePath.h"
 #include "tools/archive/TerminalText.h"
 
 namespace archive {
@@ -139,7 +140,7 @@ void SetTime(const std::string& path, int64_t unixSeconds) {
 
 std::unique_ptr<OutputTree> OutputTree::Open(const std::string& root, std::string& error) {
     std::error_code ec;
-    std::filesystem::create_directories(root, ec);
+    std::filesystem::create_directories(NativePath(root), ec);
     const DWORD attributes = GetFileAttributesA(root.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         const std::string reason = attributes == INVALID_FILE_ATTRIBUTES

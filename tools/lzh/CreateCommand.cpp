@@ -21,6 +21,7 @@
 #include "tools/archive/ArchiveReader.h"
 #include "tools/archive/ArchiveWriter.h"
 #include "tools/archive/HeaderEncoder.h"
+#include "tools/archive/NativePath.h"
 #include "tools/archive/SourceTree.h"
 #include "tools/archive/StoredName.h"
 #include "tools/archive/TerminalText.h"
@@ -110,7 +111,7 @@ public:
             return false;
         }
         std::error_code ec;
-        std::filesystem::rename(path, target, ec);
+        std::filesystem::rename(archive::NativePath(path), archive::NativePath(target), ec);
         if (ec) {
             error = "cannot rename " + path + " to " + target + ": " + ec.message();
             return false;
@@ -285,8 +286,9 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
             return kExitFailed;
         }
         std::error_code ec;
-        const std::filesystem::path resolved = std::filesystem::canonical(archivePath, ec);
-        if (!ec) archivePath = resolved.string();
+        const std::filesystem::path resolved =
+            std::filesystem::canonical(archive::NativePath(archivePath), ec);
+        if (!ec) archivePath = archive::NarrowPath(resolved);
         mode = static_cast<unsigned>(st.st_mode & 07777);
 #ifdef _WIN32
         archive::FileIdentity self;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/archive/NativePath.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -34,7 +36,7 @@ std::filesystem::path ExecutableDirectory(const std::string& argv0) {
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec && !self.empty()) return self.parent_path();
 #endif
-    std::filesystem::path given(argv0);
+    std::filesystem::path given = archive::NativePath(argv0);
     std::filesystem::path absolute = std::filesystem::absolute(given, ec);
     return (ec ? given : absolute).parent_path();
 }
@@ -45,7 +47,7 @@ std::string LocatePlugin(const ToolContext& context) {
     if (!context.pluginOption.empty()) return context.pluginOption;
     const char* fromEnvironment = std::getenv("LZH_PLUGIN");
     if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
-    return (ExecutableDirectory(context.executablePath) / PluginFileName()).string();
+    return archive::NarrowPath(ExecutableDirectory(context.executablePath) / PluginFileName());
 }
 
 host::CoderSession* LazySession::Get(std::string& error) {
