@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/archive/Crc16.h"
 
@@ -26,6 +27,34 @@ TEST(WrongCrc16, PiecesGiveTheSameValueAsTheWhole) {
         crc.Update(reinterpret_cast<const uint8_t*>(data.data()), split);
         crc.Update(reinterpret_cast<const uint8_t*>(data.data()) + split, data.size() - split);
         EXPECT_EQ(crc.Value(), CrcOf(data)) << "split at " << split;
+    }
+}
+
+// The register fed one bit at a time: the definition the table-driven code must agree with.
+uint16_t BitwiseCrc(const uint8_t* data, size_t size) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc = static_cast<uint16_t>(crc ^ data[i]);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = static_cast<uint16_t>((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+        }
+    }
+    return crc;
+}
+
+TEST(WrongCrc16, EveryLengthAndAlignmentAgreesWithTheBitwiseRegister) {
+    std::vector<uint8_t> data(64);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : data) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 24);
+    }
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (size_t length = 0; offset + length <= data.size(); ++length) {
+            EXPECT_EQ(archive::Crc16::Of(data.data() + offset, length),
+                      BitwiseCrc(data.data() + offset, length))
+                << "offset " << offset << ", length " << length;
+        }
     }
 }
 
