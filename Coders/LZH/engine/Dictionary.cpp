@@ -86,16 +86,21 @@ void LZHCoderFrozen::ResetDictionary() {
     for (uint32_t n = 0; n < ChainSlotCount; ++n) dictionary->chainHeads[n] = Nil;
 }
 
-uint16_t LZHCoderFrozen::FindChild(uint16_t q, uint8_t c) {
-    uint16_t r = chainHead(ChainSlot(q, c));
+uint16_t LZHCoderFrozen::FindChild(uint16_t q, uint8_t c) { return FindChildInSlot(q, ChainSlot(q, c)); }
+
+void LZHCoderFrozen::LinkChild(uint16_t q, uint8_t c, uint16_t r) { LinkChildInSlot(q, ChainSlot(q, c), r); }
+
+// The search looks a child up and, when there is none, files the new leaf in the same chain:
+// the slot is computed once for both.
+uint16_t LZHCoderFrozen::FindChildInSlot(uint16_t q, uint32_t slot) {
+    uint16_t r = chainHead(slot);
     // The parent planted in entry NIL ends the walk without a separate end test.
     parentOf(Nil) = q;
     while (parentOf(r) != q) r = chainNext(r);
     return r;
 }
 
-void LZHCoderFrozen::LinkChild(uint16_t q, uint8_t c, uint16_t r) {
-    const uint32_t slot = ChainSlot(q, c);
+void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
     const uint16_t t = chainHead(slot);
     chainHead(slot) = r;
     chainNext(r) = t;
@@ -128,17 +133,20 @@ void LZHCoderFrozen::SplitEdge(uint16_t old) {
 void LZHCoderFrozen::InsertString() {
     const uint8_t* const text = window;
     const int32_t pos = curPos;
+    // The match so far, kept out of the members until the search ends.
+    int32_t length = matchLen;
+    int32_t at = matchPos;
     uint16_t q;
     uint16_t r;
 
-    if (matchLen >= 4) {
+    if (length >= 4) {
         // The string here shares at least matchLen - 1 bytes with the one after the previous
         // match, so the search starts from that string's leaf instead of from a root.
-        --matchLen;
-        r = static_cast<uint16_t>((matchPos + 1) | Dict);
+        --length;
+        r = static_cast<uint16_t>((at + 1) | Dict);
         while (parentOf(r) == Nil) r = chainNext(r);  // follow replaced leaves
         q = parentOf(r);
-        while (nodeDepth(q) >= matchLen) {
+        while (nodeDepth(q) >= length) {
             r = q;
             q = parentOf(q);
         }
@@ -151,50 +159,52 @@ void LZHCoderFrozen::InsertString() {
         if (!IsLeafOrRoot(t)) nodePos(t) = static_cast<uint16_t>(pos | PendingFlag);
     } else {
         q = static_cast<uint16_t>(Dict + text[pos]);
-        const uint8_t c = text[pos + 1];
-        r = FindChild(q, c);
+        const uint32_t slot = ChainSlot(q, text[pos + 1]);
+        r = FindChildInSlot(q, slot);
         if (r == Nil) {
-            LinkChild(q, c, static_cast<uint16_t>(pos));
-            matchLen = 1;
+            LinkChildInSlot(q, slot, static_cast<uint16_t>(pos));
+            matchLen = 1;  // matchPos keeps its old value
             return;
         }
-        matchLen = 2;
+        length = 2;
     }
 
     // Descend: compare along r's edge, then step into the child for the next byte.
     for (;;) {
-        // Selected without a jump: a leaf's record holds no depth or position to speak of,
-        // but reading them is harmless.
         int32_t limit;
         if (IsLeafOrRoot(r)) {
             limit = LeafDepth;
-            matchPos = r;
+            at = r;
         } else {
             limit = nodeDepth(r);
-            matchPos = nodePos(r) & PositionMask;
+            at = nodePos(r) & PositionMask;
         }
-        matchPos = WindowIndex(matchPos, pos);
+        at = WindowIndex(at, pos);
 
-        // The first matchLen bytes are known to agree.
-        const int32_t agreed = CommonPrefix(text + pos, text + matchPos, matchLen, limit);
-        if (agreed < limit) {
-            matchLen = agreed;
+        // The first `length` bytes are known to agree.
+        length = CommonPrefix(text + pos, text + at, length, limit);
+        if (length < limit) {
+            matchLen = length;
+            matchPos = at;
             SplitEdge(r);
             return;
         }
-        matchLen = agreed;
-        if (matchLen >= MaxMatch) break;  // only a leaf gets here
+        if (length >= MaxMatch) break;  // only a leaf gets here
 
         nodePos(r) = static_cast<uint16_t>(pos);
         q = r;
-        const uint8_t c = text[pos + matchLen];
-        r = FindChild(q, c);
+        const uint32_t slot = ChainSlot(q, text[pos + length]);
+        r = FindChildInSlot(q, slot);
         if (r == Nil) {
-            LinkChild(q, c, static_cast<uint16_t>(pos));
+            LinkChildInSlot(q, slot, static_cast<uint16_t>(pos));
+            matchLen = length;
+            matchPos = at;
             return;
         }
-        ++matchLen;
+        ++length;
     }
+    matchLen = length;
+    matchPos = at;
 
     // An identical MaxMatch-byte string: the new leaf replaces the old one r in its chain, and
     // r points at its replacement for searches that start from it.

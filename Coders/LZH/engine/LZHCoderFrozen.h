@@ -109,6 +109,8 @@ public:
     void ResetDictionary();
     uint16_t FindChild(uint16_t q, uint8_t c);
     void LinkChild(uint16_t q, uint8_t c, uint16_t r);
+    uint16_t FindChildInSlot(uint16_t q, uint32_t slot);  // FindChild with the chain slot known
+    void LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r);
     void SplitEdge(uint16_t old);
     void InsertString();
     void RemoveOldString();
