@@ -157,7 +157,6 @@ int LZHCoderFrozen::AdvanceWindow() {
     }
     RemoveOldString();
     InsertString();
-    PrefetchNextUpdate();
     return 0;
 }
 

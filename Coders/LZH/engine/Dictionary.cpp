@@ -223,12 +223,15 @@ void LZHCoderFrozen::InsertString() {
 void LZHCoderFrozen::RemoveOldString() {
     const int32_t pos = curPos;
     const uint16_t leaf = static_cast<uint16_t>(pos);
-    if (parentOf(leaf) == Nil) return;
-
-    chainNextOrHead(chainPrev(leaf)) = chainNext(leaf);
-    chainPrev(chainNext(leaf)) = chainPrev(leaf);
-
     const uint16_t r = parentOf(leaf);
+    if (r == Nil) return;
+
+    // The leaf's fields are read before the unlinking writes, which might otherwise be taken
+    // to change them.
+    const uint16_t leafPrev = chainPrev(leaf);
+    const uint16_t leafNext = chainNext(leaf);
+    chainNextOrHead(leafPrev) = leafNext;
+    chainPrev(leafNext) = leafPrev;
     parentOf(leaf) = Nil;
     childCount(r) = static_cast<uint8_t>(childCount(r) - 1);
     if (IsLeafOrRoot(r) || childCount(r) > 1) return;
@@ -267,19 +270,4 @@ void LZHCoderFrozen::RemoveOldString() {
     parentOf(r) = Nil;
     chainNext(r) = freeHead;
     freeHead = r;
-}
-
-void LZHCoderFrozen::PrefetchNextUpdate() {
-    // Every step of the update at the next position waits for the one before, and the first
-    // loads of both of its halves are known now: the leaf that falls out of the window and
-    // the chain members it is unlinked from, and the leaf after the match just found (or the
-    // root chain of the next two bytes) that the next search starts from. Loading them while
-    // the compression loop emits the current item takes their latency off that chain.
-    const uint32_t next = static_cast<uint32_t>(curPos + 1);
-    if (next >= static_cast<uint32_t>(2 * Dict)) return;
-    if (matchLen >= 4) {
-        __builtin_prefetch(&parentOf(static_cast<uint16_t>((matchPos + 1) | Dict)));
-    } else {
-        __builtin_prefetch(&chainHead(ChainSlot(Dict + window[next], window[next + 1])));
-    }
 }

@@ -114,7 +114,6 @@ public:
     void SplitEdge(uint16_t old);
     void InsertString();
     void RemoveOldString();
-    void PrefetchNextUpdate();  // starts the loads the next position's update begins with
     // The fields of node, leaf or root n, laid out in DictionaryLayout.h. Chain slots
     // (2*DictSize and up) are reached through chainHead, or through chainNextOrHead where a
     // prev link may name a slot.
