@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/archive/NameComponents.h"
+
 namespace archive {
 
 // Splits a member path ('/' separators) into its components, dropping empty and "."
@@ -18,8 +20,5 @@ bool SplitSafePath(const std::string& path, std::vector<std::string>& components
 // taken literally, to a place inside the root. False with problem set when it does not.
 bool LinkStaysInside(const std::vector<std::string>& linkComponents, const std::string& target,
                      std::string& problem);
-
-// Joins components with '/'.
-std::string JoinPath(const std::vector<std::string>& components);
 
 }  // namespace archive

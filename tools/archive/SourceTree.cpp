@@ -75,7 +75,7 @@ public:
             list.notes.push_back(path + ": not a regular file, directory or link, not added");
             return true;
         }
-        const std::string key = JoinStoredName(components);
+        const std::string key = JoinPath(components);
         if (!seen.insert(key).second) {
             list.notes.push_back(path + ": a member named " + key + " is already added, skipped");
             return true;

@@ -22,14 +22,7 @@ StoredName MakeStoredName(const std::string& given) {
     const std::string& path = given;
 #endif
     StoredName result;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string> parts = SplitComponents(path);
 
     size_t first = 0;  // index of the first part that is kept
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -53,15 +46,6 @@ StoredName MakeStoredName(const std::string& given) {
     if (!drive.empty()) result.removed = drive + result.removed;
 #endif
     return result;
-}
-
-std::string JoinStoredName(const std::vector<std::string>& components) {
-    std::string joined;
-    for (const std::string& c : components) {
-        if (!joined.empty()) joined += '/';
-        joined += c;
-    }
-    return joined;
 }
 
 }  // namespace archive

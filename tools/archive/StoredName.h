@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/archive/NameComponents.h"
+
 namespace archive {
 
 struct StoredName {
@@ -19,8 +21,5 @@ struct StoredName {
 // including the last `..` component removed: "/usr/lib" -> "usr/lib", "../src/a.c" ->
 // "src/a.c", "a/../../b" -> "b".
 StoredName MakeStoredName(const std::string& path);
-
-// The components joined with '/', as names are shown and compared.
-std::string JoinStoredName(const std::vector<std::string>& components);
 
 }  // namespace archive

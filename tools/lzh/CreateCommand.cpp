@@ -174,7 +174,7 @@ bool ReadOldMembers(archive::ArchiveInput& input, const std::string& archivePath
             return true;
         }
         if (step == archive::ArchiveReader::Step::Error) return false;
-        old.key = archive::JoinStoredName(archive::MakeStoredName(old.header.path).components);
+        old.key = archive::JoinPath(archive::MakeStoredName(old.header.path).components);
         members.push_back(std::move(old));
     }
 }
@@ -222,7 +222,7 @@ bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEnt
                         bool replacing, std::string& error) {
     archive::NewMember member = MemberOf(entry);
     const std::string shownName =
-        archive::EscapeForTerminal(archive::JoinStoredName(entry.components));
+        archive::EscapeForTerminal(archive::JoinPath(entry.components));
     if (entry.kind != archive::NewMemberKind::File) {
         if (!writer.AddEntry(member, error)) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
@@ -333,7 +333,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     std::map<std::string, size_t> newByName;
     for (size_t i = 0; i < list.entries.size(); ++i) {
         total += list.entries[i].size;
-        newByName.emplace(archive::JoinStoredName(list.entries[i].components), i);
+        newByName.emplace(archive::JoinPath(list.entries[i].components), i);
     }
     progress = std::make_unique<ProgressLine>(!quiet, total);
 
