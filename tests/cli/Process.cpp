@@ -77,7 +77,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
     if (child == 0) {
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
         int in = open(options.stdinFile.empty() ? "/dev/null" : options.stdinFile.c_str(), O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // A file the caller names is made as a shell redirection would make it.
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                       options.stdoutFile.empty() ? 0600 : 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
