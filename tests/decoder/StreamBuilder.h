@@ -12,6 +12,7 @@
 
 #include "BitWriter.h"
 #include "Coders/LZH/engine/StreamFormat.h"
+#include "tests/support/ItemBytes.h"
 
 namespace decoder_test {
 
@@ -253,19 +254,7 @@ inline std::vector<uint8_t> BuildStream(const MethodInfo& m, const std::vector<B
 // The bytes the items stand for; positions before the start copy spaces.
 inline std::vector<uint8_t> Expand(const std::vector<Block>& blocks) {
     std::vector<uint8_t> bytes;
-    for (const Block& b : blocks) {
-        for (const Item& item : b.items) {
-            if (item.symbol < LZHFormat::FirstMatchSymbol) {
-                bytes.push_back(static_cast<uint8_t>(item.symbol));
-                continue;
-            }
-            const int length = item.symbol - LZHFormat::MatchSymbolOffset;
-            for (int k = 0; k < length; ++k) {
-                const long from = static_cast<long>(bytes.size()) - item.position - 1;
-                bytes.push_back(from < 0 ? LZHFormat::InitialWindowByte : bytes[static_cast<size_t>(from)]);
-            }
-        }
-    }
+    for (const Block& b : blocks) test_support::AppendItemBytes(b.items, bytes);
     return bytes;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
+#include "tests/support/ItemBytes.h"
 
 namespace encoder_test {
 
@@ -22,6 +23,13 @@ struct Item {
     uint16_t position;  // distance - 1 for a match, 0 for a literal
     bool operator==(const Item&) const = default;
 };
+
+// The bytes the items stand for; positions before the start copy spaces.
+inline std::vector<uint8_t> Expand(const std::vector<Item>& items) {
+    std::vector<uint8_t> bytes;
+    test_support::AppendItemBytes(items, bytes);
+    return bytes;
+}
 
 inline Item Literal(uint8_t byte) { return {byte, 0}; }
 inline Item Match(int length, uint16_t position) {

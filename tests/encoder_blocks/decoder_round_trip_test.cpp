@@ -16,23 +16,6 @@ using encoder_test::PrintTo;
 
 using namespace encoder_test;
 
-// The bytes the items stand for; positions before the start copy spaces.
-std::vector<uint8_t> Expand(const std::vector<Item>& items) {
-    std::vector<uint8_t> bytes;
-    for (const Item& item : items) {
-        if (item.symbol < LZHFormat::FirstMatchSymbol) {
-            bytes.push_back(static_cast<uint8_t>(item.symbol));
-            continue;
-        }
-        const int length = item.symbol - LZHFormat::MatchSymbolOffset;
-        for (int k = 0; k < length; ++k) {
-            const long from = static_cast<long>(bytes.size()) - item.position - 1;
-            bytes.push_back(from < 0 ? LZHFormat::InitialWindowByte : bytes[static_cast<size_t>(from)]);
-        }
-    }
-    return bytes;
-}
-
 // Decodes a whole stream with the engine's decompressor, handing the input over in blocks of
 // the announced size and taking every output ring.
 bool Decode(const std::vector<uint8_t>& stream, uint32_t method, size_t expectedSize, std::vector<uint8_t>& decoded) {

@@ -19,21 +19,6 @@ namespace {
 using namespace encoder_test;
 using encoder_test::PrintTo;
 
-std::vector<uint8_t> Expand(const std::vector<Item>& items) {
-    std::vector<uint8_t> bytes;
-    for (const Item& item : items) {
-        if (item.symbol < LZHFormat::FirstMatchSymbol) {
-            bytes.push_back(static_cast<uint8_t>(item.symbol));
-            continue;
-        }
-        for (int k = 0; k < item.symbol - LZHFormat::MatchSymbolOffset; ++k) {
-            const long from = static_cast<long>(bytes.size()) - item.position - 1;
-            bytes.push_back(from < 0 ? LZHFormat::InitialWindowByte : bytes[static_cast<size_t>(from)]);
-        }
-    }
-    return bytes;
-}
-
 uint16_t Crc16(const std::vector<uint8_t>& data) {
     uint16_t crc = 0;
     for (uint8_t b : data) {
