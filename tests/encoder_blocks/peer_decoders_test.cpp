@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "EncoderHarness.h"
 
 namespace {
@@ -174,7 +176,11 @@ class PeerDecoders : public testing::TestWithParam<PeerCase> {};
 TEST_P(PeerDecoders, ExtractTheBytesTheItemsStandFor) {
     const PeerCase& c = GetParam();
     const std::vector<uint8_t> original = Expand(c.items);
-    const std::string path = testing::TempDir() + "encoder_blocks_" + c.name + ".lzh";
+    // A directory of the case's own: two runs at once (two builds, parallel ctest workers)
+    // never write the same archive.
+    std::string directory = testing::TempDir() + "encoder_blocks_XXXXXX";
+    ASSERT_NE(mkdtemp(directory.data()), nullptr) << "cannot make a directory in " << testing::TempDir();
+    const std::string path = directory + "/" + c.name + ".lzh";
     {
         const std::vector<uint8_t> archive = Archive(Encode(c.items), original);
         std::ofstream file(path, std::ios::binary);
@@ -193,7 +199,10 @@ TEST_P(PeerDecoders, ExtractTheBytesTheItemsStandFor) {
         EXPECT_EQ(extracted.size(), original.size());
         EXPECT_TRUE(extracted == original) << "extracted bytes differ";
     }
-    if (!HasFailure()) std::remove(path.c_str());  // a failing archive is kept for a look
+    if (!HasFailure()) {  // a failing archive is kept for a look
+        std::remove(path.c_str());
+        rmdir(directory.c_str());
+    }
     if (peersRun == 0) GTEST_SKIP() << "no LHA tool installed";
 }
 
