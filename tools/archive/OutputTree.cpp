@@ -13,12 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/archive/MemberPath.h"
+#include "tools/archive/OutputTreeParts.h"
 #include "tools/archive/TerminalText.h"
 
 namespace archive {
 
 namespace {
+
+using output_tree::MayReplace;
+using output_tree::Shown;
+using output_tree::TemporaryName;
 
 mode_t CurrentUmask() {
     static const mode_t mask = [] {
@@ -32,19 +36,6 @@ mode_t CurrentUmask() {
 mode_t ModeFor(const Attributes& attributes, mode_t fallback) {
     const mode_t wanted = attributes.hasPermissions ? (attributes.permissions & 0777u) : fallback;
     return wanted & ~CurrentUmask();
-}
-
-std::string Shown(const std::vector<std::string>& components, size_t count) {
-    return EscapeForTerminal(
-        JoinPath(std::vector<std::string>(components.begin(), components.begin() + count)));
-}
-
-std::string TemporaryName() {
-    static unsigned counter = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, ".lzh-%ld-%u-%lx.tmp", static_cast<long>(::getpid()),
-                  ++counter, static_cast<unsigned long>(std::time(nullptr)));
-    return name;
 }
 
 void SetTimes(int fd, const Attributes& attributes) {
@@ -118,15 +109,7 @@ bool OutputTree::MayCreate(int directory, const std::string& name, const std::st
         problem = "cannot check " + shownPath + ": " + std::strerror(errno);
         return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-        problem = "exists and is a directory";
-        return false;
-    }
-    if (!overwrite) {
-        problem = "already exists; not overwritten (use -f)";
-        return false;
-    }
-    return true;
+    return MayReplace(S_ISDIR(info.st_mode), overwrite, problem);
 }
 
 bool OutputTree::MakeDirectories(const std::vector<std::string>& components,
@@ -198,14 +181,6 @@ bool OutputTree::FinishDirectory(const std::vector<std::string>& components,
     ::close(fd);
     return true;
 }
-
-PendingFile::PendingFile(int directory, std::string temporaryName, std::string finalName, int fd,
-                         bool overwrite)
-    : directory(directory),
-      temporaryName(std::move(temporaryName)),
-      finalName(std::move(finalName)),
-      fd(fd),
-      overwrite(overwrite) {}
 
 PendingFile::~PendingFile() {
     if (fd >= 0) ::close(fd);

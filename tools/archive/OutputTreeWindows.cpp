@@ -8,17 +8,10 @@
 #ifdef _WIN32
 #include "tools/archive/OutputTree.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "host/WindowsApi.h"
 
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -29,13 +22,17 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/archive/MemberPath.h"
 #include "tools/archive/NativePath.h"
+#include "tools/archive/OutputTreeParts.h"
 #include "tools/archive/TerminalText.h"
 
 namespace archive {
 
 namespace {
+
+using output_tree::MayReplace;
+using output_tree::Shown;
+using output_tree::TemporaryName;
 
 // Directories in use, by handle number; an empty path is a free slot. The tool has one thread.
 std::vector<std::string> openDirectories;
@@ -104,19 +101,6 @@ std::string NameProblem(const std::string& name) {
         return "is the name of a Windows device";
     }
     return {};
-}
-
-std::string Shown(const std::vector<std::string>& components, size_t count) {
-    return EscapeForTerminal(
-        JoinPath(std::vector<std::string>(components.begin(), components.begin() + count)));
-}
-
-std::string TemporaryName() {
-    static unsigned counter = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, ".lzh-%ld-%u-%lx.tmp", static_cast<long>(_getpid()),
-                  ++counter, static_cast<unsigned long>(std::time(nullptr)));
-    return name;
 }
 
 // Sets the modification time of the file or directory at path (never through a link).
@@ -206,15 +190,7 @@ bool OutputTree::MayCreate(int directory, const std::string& name, const std::st
         problem = "cannot check " + shownPath + ": " + SystemMessage(code);
         return false;
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        problem = "exists and is a directory";
-        return false;
-    }
-    if (!overwrite) {
-        problem = "already exists; not overwritten (use -f)";
-        return false;
-    }
-    return true;
+    return MayReplace((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, overwrite, problem);
 }
 
 bool OutputTree::MakeDirectories(const std::vector<std::string>& components,
@@ -271,14 +247,6 @@ bool OutputTree::FinishDirectory(const std::vector<std::string>& components,
     Unregister(directory);
     return true;
 }
-
-PendingFile::PendingFile(int directory, std::string temporaryName, std::string finalName, int fd,
-                         bool overwrite)
-    : directory(directory),
-      temporaryName(std::move(temporaryName)),
-      finalName(std::move(finalName)),
-      fd(fd),
-      overwrite(overwrite) {}
 
 PendingFile::~PendingFile() {
     if (fd >= 0) _close(fd);

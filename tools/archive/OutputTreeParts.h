@@ -1,0 +1,22 @@
+// What the POSIX and the Windows output trees share: how a path is shown in a message, the
+// names of temporary files, and the verdict on an entry that already stands where a member
+// goes. Used only by the two OutputTree implementations.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace archive::output_tree {
+
+// The first count components joined with '/', escaped for the terminal.
+std::string Shown(const std::vector<std::string>& components, size_t count);
+
+// A fresh hidden name for a file made in the destination and renamed into place when complete.
+std::string TemporaryName();
+
+// Whether an existing entry (a directory or not) may be replaced by a new one; false with
+// problem set when it may not.
+bool MayReplace(bool isDirectory, bool overwrite, std::string& problem);
+
+}  // namespace archive::output_tree
