@@ -2,15 +2,9 @@
 
 #include <utility>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#include "host/WindowsApi.h"
+
+#ifndef _WIN32
 #include <dlfcn.h>
 #endif
 

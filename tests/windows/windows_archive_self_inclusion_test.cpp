@@ -3,13 +3,7 @@
 // name, and must not take other files for it.
 #include <gtest/gtest.h>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "host/WindowsApi.h"
 
 #include <algorithm>
 #include <fstream>

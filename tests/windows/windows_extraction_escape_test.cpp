@@ -4,13 +4,7 @@
 // -f; extracted bytes changed by text-mode translation; temporary files left behind.
 #include <gtest/gtest.h>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "host/WindowsApi.h"
 
 #include <sys/stat.h>
 

@@ -3,13 +3,7 @@
 #ifdef _WIN32
 #include "tools/archive/SourceTree.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "host/WindowsApi.h"
 
 namespace archive {
 

@@ -6,9 +6,7 @@
 
 #include "tools/archive/NativePath.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "host/WindowsApi.h"
 
 namespace lzh {
 
