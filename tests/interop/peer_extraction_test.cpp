@@ -6,11 +6,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/interop/FileTree.h"
+#include "tests/interop/LhasaListing.h"
 #include "tests/interop/SampleTree.h"
 #include "tests/interop/ToolRunner.h"
 
@@ -150,17 +150,7 @@ TEST(LzhWrittenMethods, StoredWhenCompressionDoesNotHelp) {
     const RunResult listed = RunTool({"lhasa", "v", Shared().Archive(2)});
     ASSERT_EQ(listed.status, 0) << listed.Describe();
     std::map<std::string, std::string> methods;
-    std::istringstream lines(listed.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        for (const std::string& word : w) {
-            if (word.size() == 5 && word.rfind("-l", 0) == 0 && word.back() == '-') {
-                methods[w.back()] = word;
-            }
-        }
-    }
+    for (const auto& [name, method] : ParseLhasaListing(listed.out)) methods[name] = method;
     const std::map<std::string, std::string> expected = {
         {"corpus/alice29.txt", "-lh6-"},
         {"edge/empty", "-lh0-"},           {"edge/one-byte", "-lh0-"},

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/interop/FileTree.h"
+#include "tests/interop/LhasaListing.h"
 #include "tests/interop/SampleTree.h"
 #include "tests/interop/ToolRunner.h"
 
@@ -25,19 +25,7 @@ using Argv = std::vector<std::string>;
 std::vector<std::pair<std::string, std::string>> ListMembers(const std::string& archive) {
     const RunResult listed = RunTool({"lhasa", "v", archive});
     EXPECT_EQ(listed.status, 0) << listed.Describe();
-    std::vector<std::pair<std::string, std::string>> members;
-    std::istringstream lines(listed.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        for (const std::string& word : w) {
-            if (word.size() == 5 && word.rfind("-l", 0) == 0 && word.back() == '-') {
-                members.emplace_back(w.back(), word);
-            }
-        }
-    }
-    return members;
+    return ParseLhasaListing(listed.out);
 }
 
 struct OldArchiveMaker {
