@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "tools/archive/ArchiveReader.h"
-#include "tools/lzh/Arguments.h"
+#include "tools/lzh/ArchiveArgument.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/MemberText.h"
 #include "tools/lzh/Report.h"
@@ -11,17 +11,11 @@
 namespace lzh {
 
 int RunList(const std::vector<std::string>& args, const ToolContext&) {
-    Arguments parsed;
+    std::string path;
+    int exitCode = kExitOk;
+    std::unique_ptr<archive::FileInput> input = OpenArchiveArgument(args, "l", path, exitCode);
+    if (!input) return exitCode;
     std::string error;
-    if (!ParseArguments(args, {}, parsed, error)) return ReportUsage("l", error);
-    if (parsed.positional.size() != 1) return ReportUsage("l", "expects one archive name");
-    const std::string& path = parsed.positional[0];
-
-    std::unique_ptr<archive::FileInput> input = archive::FileInput::Open(path, error);
-    if (!input) {
-        ReportError(error);
-        return kExitFailed;
-    }
     archive::ArchiveReader reader(*input, path);
 
     std::printf("%12s %12s %6s %-6s %-5s %-19s  %s\n", "ORIGINAL", "PACKED", "RATIO", "METHOD",

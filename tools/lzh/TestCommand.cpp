@@ -5,7 +5,7 @@
 #include "tools/archive/ArchiveReader.h"
 #include "tools/archive/MemberDecoder.h"
 #include "tools/archive/TerminalText.h"
-#include "tools/lzh/Arguments.h"
+#include "tools/lzh/ArchiveArgument.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/MemberText.h"
 #include "tools/lzh/PluginLocator.h"
@@ -14,17 +14,11 @@
 namespace lzh {
 
 int RunTest(const std::vector<std::string>& args, const ToolContext& context) {
-    Arguments parsed;
+    std::string path;
+    int exitCode = kExitOk;
+    std::unique_ptr<archive::FileInput> input = OpenArchiveArgument(args, "t", path, exitCode);
+    if (!input) return exitCode;
     std::string error;
-    if (!ParseArguments(args, {}, parsed, error)) return ReportUsage("t", error);
-    if (parsed.positional.size() != 1) return ReportUsage("t", "expects one archive name");
-    const std::string& path = parsed.positional[0];
-
-    std::unique_ptr<archive::FileInput> input = archive::FileInput::Open(path, error);
-    if (!input) {
-        ReportError(error);
-        return kExitFailed;
-    }
     archive::ArchiveReader reader(*input, path);
     LazySession sessions(context);
     auto provider = [&sessions](std::string& why) { return sessions.Get(why); };
