@@ -10,14 +10,11 @@
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
+#include "tools/lzh/Terminal.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#define LZH_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define LZH_ISATTY(fd) isatty(fd)
 #endif
 
 namespace lzh {
@@ -34,7 +31,7 @@ int RunCompress(const std::vector<std::string>& args, const ToolContext& context
                      parsed.positional.front().c_str());
         return kExitUsage;
     }
-    if (LZH_ISATTY(1)) {
+    if (IsTerminal(1)) {
         std::fprintf(stderr, "lzh compress: not writing compressed data to a terminal\n");
         return kExitUsage;
     }

@@ -3,13 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#define LZH_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define LZH_ISATTY(fd) isatty(fd)
-#endif
+#include "tools/lzh/Terminal.h"
 
 namespace lzh {
 
@@ -36,7 +30,7 @@ std::string FormatBytes(double bytes) {
 }  // namespace
 
 ProgressLine::ProgressLine(bool wanted, uint64_t total)
-    : active(wanted && LZH_ISATTY(2)), total(total), start(Clock::now()), lastDraw(start) {}
+    : active(wanted && IsTerminal(2)), total(total), start(Clock::now()), lastDraw(start) {}
 
 ProgressLine::~ProgressLine() { Clear(); }
 
