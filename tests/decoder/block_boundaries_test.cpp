@@ -4,6 +4,7 @@
 // re-read an old block or start over after the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,35 @@ TEST_F(BlockBoundariesCalls, CallWithoutTheRequestedBlockAsksAgain) {
     }
     EXPECT_GE(askedAgain, 4);
     EXPECT_TRUE(decoded == expected);
+}
+
+// A call made before the first block has been handed over asks for it and consumes nothing:
+// the run then decodes the block as its first, not as input that follows a made-up zero byte.
+TEST_F(BlockBoundariesCalls, CallBeforeTheFirstBlockAsksForIt) {
+    for (int method : {4, 7}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        const std::vector<Block> blocks = RandomBlocks(9, method, 3000, 200);
+        const std::vector<uint8_t> expected = Expand(blocks);
+        const std::vector<uint8_t> stream = BuildStream(MethodOf(method), blocks);
+        Init(method, expected.size());
+        std::fill(out.begin(), out.end(), uint8_t{0x5A});
+        uint32_t produced = 0;
+        for (int call = 0; call < 2; ++call) {
+            EXPECT_EQ(Call(produced), ResultInputConsumed);
+            EXPECT_EQ(produced, 0u);
+        }
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0x5A; }))
+            << "a call without input wrote into the buffer";
+        ASSERT_EQ(engine->PrepareUncompressBuffer(stream.data(), static_cast<uint32_t>(stream.size())), ResultOk);
+        std::vector<uint8_t> decoded;
+        CoderResult r = ResultOk;
+        for (int guard = 0; guard < 100 && r == ResultOk; ++guard) {
+            r = Call(produced);
+            decoded.insert(decoded.end(), out.begin(), out.begin() + produced);
+        }
+        EXPECT_EQ(r, ResultInputConsumed);
+        EXPECT_TRUE(decoded == expected) << decoded.size() << " bytes decoded";
+    }
 }
 
 // After the end was reported, further calls report it again and touch nothing.

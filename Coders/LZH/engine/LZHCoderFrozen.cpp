@@ -156,6 +156,9 @@ CoderResult LZHCoderFrozen::InitUncompress(CoderBufferInfo* info, uint32_t metho
     if (!AllocateDecoderArrays()) return ResultNoEngine;
     outputPos = 0;
     producedTotal = 0;
+    // Decoding starts with the first block: a buffer call before it only asks for input, so
+    // that the bit input never opens the empty block of a run that has not been given one.
+    awaitingBlock = true;
     expectedSize = static_cast<uint64_t>(info->outputSize64Low) |
                    (static_cast<uint64_t>(info->outputSize64High) << 32);
     WriteBufferInfo(info, static_cast<uint32_t>(windowSize), DecoderOutputBufferSize);
