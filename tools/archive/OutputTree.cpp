@@ -129,21 +129,16 @@ std::unique_ptr<PendingFile> OutputTree::BeginFile(const std::vector<std::string
         ::close(directory);
         return nullptr;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = TemporaryName();
-        int fd = ::openat(directory, temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            return std::unique_ptr<PendingFile>(
-                new PendingFile(directory, temporary, name, fd, overwrite));
-        }
-        if (errno != EEXIST) {
-            problem = "cannot create a file in the directory of " +
-                      Shown(components, components.size()) + ": " + std::strerror(errno);
-            break;
-        }
+    std::string temporary;
+    const int fd = output_tree::CreateTemporaryFile(
+        [directory](const std::string& candidate) {
+            return ::openat(directory, candidate.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        },
+        Shown(components, components.size()), temporary, problem);
+    if (fd >= 0) {
+        return std::unique_ptr<PendingFile>(new PendingFile(directory, temporary, name, fd, overwrite));
     }
-    if (problem.empty()) problem = "cannot find a free temporary name";
     ::close(directory);
     return nullptr;
 }

@@ -1,6 +1,8 @@
 #include "tools/archive/OutputTreeParts.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -34,6 +36,23 @@ std::string TemporaryName() {
     std::snprintf(name, sizeof name, ".lzh-%ld-%u-%lx.tmp", process, ++counter,
                   static_cast<unsigned long>(std::time(nullptr)));
     return name;
+}
+
+int CreateTemporaryFile(const std::function<int(const std::string& name)>& createFile,
+                        const std::string& shownPath, std::string& temporary,
+                        std::string& problem) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = TemporaryName();
+        const int fd = createFile(temporary);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            problem = "cannot create a file in the directory of " + shownPath + ": " +
+                      std::strerror(errno);
+            return -1;
+        }
+    }
+    problem = "cannot find a free temporary name";
+    return -1;
 }
 
 bool MayReplace(bool isDirectory, bool overwrite, std::string& problem) {

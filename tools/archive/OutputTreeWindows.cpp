@@ -32,7 +32,6 @@ namespace {
 
 using output_tree::MayReplace;
 using output_tree::Shown;
-using output_tree::TemporaryName;
 
 // Directories in use, by handle number; an empty path is a free slot. The tool has one thread.
 std::vector<std::string> openDirectories;
@@ -210,22 +209,17 @@ std::unique_ptr<PendingFile> OutputTree::BeginFile(const std::vector<std::string
         Unregister(directory);
         return nullptr;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = TemporaryName();
-        const int fd = _open(Join(PathOf(directory), temporary).c_str(),
-                             _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                             _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
-            return std::unique_ptr<PendingFile>(
-                new PendingFile(directory, temporary, name, fd, overwrite));
-        }
-        if (errno != EEXIST) {
-            problem = "cannot create a file in the directory of " +
-                      Shown(components, components.size()) + ": " + std::strerror(errno);
-            break;
-        }
+    std::string temporary;
+    const int fd = output_tree::CreateTemporaryFile(
+        [directory](const std::string& candidate) {
+            return _open(Join(PathOf(directory), candidate).c_str(),
+                         _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE);
+        },
+        Shown(components, components.size()), temporary, problem);
+    if (fd >= 0) {
+        return std::unique_ptr<PendingFile>(new PendingFile(directory, temporary, name, fd, overwrite));
     }
-    if (problem.empty()) problem = "cannot find a free temporary name";
     Unregister(directory);
     return nullptr;
 }
