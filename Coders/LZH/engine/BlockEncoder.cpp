@@ -8,6 +8,7 @@
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
 #include <algorithm>
+#include <bit>
 
 using namespace LZHFormat;
 
@@ -15,9 +16,7 @@ namespace {
 
 // Bit length of a match position: 0 for 0, else the number of significant bits.
 uint16_t PositionBitLength(uint16_t position) {
-    uint16_t bits = 0;
-    for (uint16_t p = position; p != 0; p >>= 1) ++bits;
-    return bits;
+    return static_cast<uint16_t>(std::bit_width(position));
 }
 
 // Length-code symbols of the symbol-length table.
