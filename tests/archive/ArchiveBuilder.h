@@ -88,61 +88,61 @@ inline void AppendChain(std::vector<uint8_t>& out, const std::vector<std::vector
 }  // namespace detail
 
 // The stored name split as the extended headers carry it: directory ("a/b/") and file name.
-inline std::pair<std::string, std::string> SplitName(const MemberSpec& spec) {
-    std::string path = spec.path;
+inline std::pair<std::string, std::string> SplitName(const MemberSpec& layout) {
+    std::string path = layout.path;
     size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!spec.linkTarget.empty()) name += "|" + spec.linkTarget;
+    if (!layout.linkTarget.empty()) name += "|" + layout.linkTarget;
     return {directory, name};
 }
 
-inline std::vector<uint8_t> EncodeMember(const MemberSpec& spec) {
+inline std::vector<uint8_t> EncodeMember(const MemberSpec& layout) {
     using namespace detail;
-    const uint64_t original = spec.originalSize.value_or(spec.data.size());
-    const uint16_t crc = spec.crc.value_or(archive::Crc16::Of(
-        reinterpret_cast<const uint8_t*>(spec.data.data()), spec.data.size()));
-    const auto [directory, name] = SplitName(spec);
+    const uint64_t original = layout.originalSize.value_or(layout.data.size());
+    const uint16_t crc = layout.crc.value_or(archive::Crc16::Of(
+        reinterpret_cast<const uint8_t*>(layout.data.data()), layout.data.size()));
+    const auto [directory, name] = SplitName(layout);
     std::vector<uint8_t> out;
 
-    if (spec.level == 0) {
+    if (layout.level == 0) {
         std::string full = directory + name;
-        if (spec.backslashes) {
+        if (layout.backslashes) {
             for (char& c : full) {
                 if (c == '/') c = '\\';
             }
         }
         out = {0, 0};
-        Append(out, spec.method);
-        Put32(out, static_cast<uint32_t>(spec.data.size()));
+        Append(out, layout.method);
+        Put32(out, static_cast<uint32_t>(layout.data.size()));
         Put32(out, static_cast<uint32_t>(original));
-        Put32(out, MsdosTime(spec.unixTime));
+        Put32(out, MsdosTime(layout.unixTime));
         out.push_back(0x20);
         out.push_back(0);
         out.push_back(static_cast<uint8_t>(full.size()));
         Append(out, full);
         Put16(out, crc);
-        if (spec.osId != 0) {
-            out.push_back(spec.osId);
-            if (spec.osId == 'U' && spec.permissions) {
+        if (layout.osId != 0) {
+            out.push_back(layout.osId);
+            if (layout.osId == 'U' && layout.permissions) {
                 out.push_back(0);  // minor version
-                Put32(out, spec.unixTime);
-                Put16(out, *spec.permissions);
-                Put16(out, spec.userId);
-                Put16(out, spec.groupId);
+                Put32(out, layout.unixTime);
+                Put16(out, *layout.permissions);
+                Put16(out, layout.userId);
+                Put16(out, layout.groupId);
             }
         }
         out[0] = static_cast<uint8_t>(out.size() - 2);
         uint8_t sum = 0;
         for (size_t i = 2; i < out.size(); ++i) sum = static_cast<uint8_t>(sum + out[i]);
         out[1] = sum;
-        Append(out, spec.data);
+        Append(out, layout.data);
         return out;
     }
 
     std::vector<std::vector<uint8_t>> chain;
-    if (spec.level == 2 && spec.headerCrc) chain.push_back(Extended(0x00, {0, 0}));
-    if (spec.level == 2) chain.push_back(Extended(0x01, Bytes(name)));
+    if (layout.level == 2 && layout.headerCrc) chain.push_back(Extended(0x00, {0, 0}));
+    if (layout.level == 2) chain.push_back(Extended(0x01, Bytes(name)));
     if (!directory.empty()) {
         std::vector<uint8_t> dir = Bytes(directory);
         for (uint8_t& c : dir) {
@@ -150,70 +150,70 @@ inline std::vector<uint8_t> EncodeMember(const MemberSpec& spec) {
         }
         chain.push_back(Extended(0x02, dir));
     }
-    if (spec.permissions) {
+    if (layout.permissions) {
         std::vector<uint8_t> body;
-        Put16(body, *spec.permissions);
+        Put16(body, *layout.permissions);
         chain.push_back(Extended(0x50, body));
         std::vector<uint8_t> owner;
-        Put16(owner, spec.groupId);
-        Put16(owner, spec.userId);
+        Put16(owner, layout.groupId);
+        Put16(owner, layout.userId);
         chain.push_back(Extended(0x51, owner));
     }
-    if (spec.level == 1) {
+    if (layout.level == 1) {
         std::vector<uint8_t> body;
-        Put32(body, spec.unixTime);
+        Put32(body, layout.unixTime);
         chain.push_back(Extended(0x54, body));
     }
-    if (spec.largeSizes) {
+    if (layout.largeSizes) {
         std::vector<uint8_t> body;
-        Put64(body, spec.data.size());
+        Put64(body, layout.data.size());
         Put64(body, original);
         chain.push_back(Extended(0x42, body));
     }
-    for (const auto& [type, body] : spec.extraExtended) chain.push_back(Extended(type, Bytes(body)));
+    for (const auto& [type, body] : layout.extraExtended) chain.push_back(Extended(type, Bytes(body)));
     size_t extendedTotal = 0;
     for (const auto& header : chain) extendedTotal += header.size() + 2;
 
-    if (spec.level == 1) {
+    if (layout.level == 1) {
         out = {0, 0};
-        Append(out, spec.method);
-        Put32(out, static_cast<uint32_t>(spec.data.size() + extendedTotal));  // skip size
+        Append(out, layout.method);
+        Put32(out, static_cast<uint32_t>(layout.data.size() + extendedTotal));  // skip size
         Put32(out, static_cast<uint32_t>(original));
-        Put32(out, MsdosTime(spec.unixTime));
+        Put32(out, MsdosTime(layout.unixTime));
         out.push_back(0x20);
         out.push_back(1);
         out.push_back(static_cast<uint8_t>(name.size()));
         Append(out, name);
         Put16(out, crc);
-        out.push_back(spec.osId);
+        out.push_back(layout.osId);
         Put16(out, chain.empty() ? 0u : static_cast<uint32_t>(chain[0].size() + 2));
         out[0] = static_cast<uint8_t>(out.size() - 2);
         uint8_t sum = 0;
         for (size_t i = 2; i < out.size(); ++i) sum = static_cast<uint8_t>(sum + out[i]);
         out[1] = sum;
         AppendChain(out, chain);
-        Append(out, spec.data);
+        Append(out, layout.data);
         return out;
     }
 
     out = {0, 0};
-    Append(out, spec.method);
-    Put32(out, static_cast<uint32_t>(spec.data.size()));
+    Append(out, layout.method);
+    Put32(out, static_cast<uint32_t>(layout.data.size()));
     Put32(out, static_cast<uint32_t>(original));
-    Put32(out, spec.unixTime);
+    Put32(out, layout.unixTime);
     out.push_back(0x20);
     out.push_back(2);
     Put16(out, crc);
-    out.push_back(spec.osId);
+    out.push_back(layout.osId);
     Put16(out, chain.empty() ? 0u : static_cast<uint32_t>(chain[0].size() + 2));
     AppendChain(out, chain);
     if ((out.size() & 0xFF) == 0) out.push_back(0);  // a first byte of 0 would end the archive
     Set16(out, 0, static_cast<uint32_t>(out.size()));
-    if (spec.level == 2 && spec.headerCrc) {
+    if (layout.level == 2 && layout.headerCrc) {
         const size_t crcAt = 26 + 1;  // the first extended header's data
         Set16(out, crcAt, archive::Crc16::Of(out.data(), out.size()));
     }
-    Append(out, spec.data);
+    Append(out, layout.data);
     return out;
 }
 

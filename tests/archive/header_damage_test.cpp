@@ -139,10 +139,10 @@ TEST(DamagedExtendedChain, SizesThatCannotBeRight) {
         uint16_t firstSize;
     };
     for (const Case& c : {Case{"size 1", 1}, Case{"size 2", 2}, Case{"past the header", 0x4000}}) {
-        MemberSpec spec;
-        spec.path = "f";
-        spec.headerCrc = false;
-        std::vector<uint8_t> bytes = EncodeMember(spec);
+        MemberSpec layout;
+        layout.path = "f";
+        layout.headerCrc = false;
+        std::vector<uint8_t> bytes = EncodeMember(layout);
         bytes[24] = static_cast<uint8_t>(c.firstSize);
         bytes[25] = static_cast<uint8_t>(c.firstSize >> 8);
         bytes.push_back(0);
@@ -156,24 +156,24 @@ TEST(DamagedExtendedChain, SizesThatCannotBeRight) {
 // A level-1 chain of extended headers can grow with the file; the reader stops at a limit
 // rather than holding a crafted archive's whole chain in memory.
 TEST(DamagedExtendedChain, OversizedLevel1ChainIsRefused) {
-    MemberSpec spec;
-    spec.level = 1;
-    spec.path = "f";
-    spec.data = "d";
-    for (int i = 0; i < 40; ++i) spec.extraExtended.push_back({0x3F, std::string(60000, 'c')});
-    const auto result = ReadAll(EncodeArchive({spec}));
+    MemberSpec layout;
+    layout.level = 1;
+    layout.path = "f";
+    layout.data = "d";
+    for (int i = 0; i < 40; ++i) layout.extraExtended.push_back({0x3F, std::string(60000, 'c')});
+    const auto result = ReadAll(EncodeArchive({layout}));
     EXPECT_FALSE(result.ended);
     EXPECT_NE(result.error.find("extended headers larger than"), std::string::npos) << result.error;
 
-    spec.extraExtended.resize(4);  // 240 KB of comments: large, but read
-    const auto accepted = ReadAll(EncodeArchive({spec}));
+    layout.extraExtended.resize(4);  // 240 KB of comments: large, but read
+    const auto accepted = ReadAll(EncodeArchive({layout}));
     EXPECT_TRUE(accepted.ended) << accepted.error;
 }
 
 TEST(DamagedHeaderLevel, UnknownLevelIsAnErrorNotAGuess) {
-    MemberSpec spec;
-    spec.path = "f";
-    std::vector<uint8_t> bytes = EncodeArchive({spec});
+    MemberSpec layout;
+    layout.path = "f";
+    std::vector<uint8_t> bytes = EncodeArchive({layout});
     bytes[20] = 3;
     const auto result = ReadAll(bytes);
     EXPECT_FALSE(result.ended);

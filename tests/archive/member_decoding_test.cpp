@@ -55,8 +55,8 @@ protected:
         int sessionRequests = 0;
     };
 
-    static Decoded Decode(const MemberSpec& spec) {
-        archive::MemoryInput input(EncodeArchive({spec}));
+    static Decoded Decode(const MemberSpec& layout) {
+        archive::MemoryInput input(EncodeArchive({layout}));
         archive::ArchiveReader reader(input, "m.lzh");
         archive::MemberHeader member;
         std::string error;
@@ -90,13 +90,13 @@ TEST_F(MemberDataFaults, CompressedMemberDecodesForBothReadingMethods) {
     const std::string text = Text();
     const std::string packed = Compress(text);
     for (const char* method : {"-lh6-", "-lh7-"}) {
-        MemberSpec spec;
-        spec.method = method;
-        spec.path = "text";
-        spec.data = packed;
-        spec.originalSize = text.size();
-        spec.crc = archive::Crc16::Of(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        Decoded decoded = Decode(spec);
+        MemberSpec layout;
+        layout.method = method;
+        layout.path = "text";
+        layout.data = packed;
+        layout.originalSize = text.size();
+        layout.crc = archive::Crc16::Of(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        Decoded decoded = Decode(layout);
         EXPECT_TRUE(decoded.result.ok) << method << ": " << decoded.result.problem;
         EXPECT_EQ(decoded.output, text) << method;
     }
@@ -122,13 +122,13 @@ TEST_F(MemberDataFaults, WrongCrcSizeOrDataIsReported) {
         {"stream cut in half", packed.substr(0, packed.size() / 2), text.size(), crc, ""},
     };
     for (const Case& c : cases) {
-        MemberSpec spec;
-        spec.method = "-lh6-";
-        spec.path = "text";
-        spec.data = c.data;
-        spec.originalSize = c.originalSize;
-        spec.crc = c.crc;
-        Decoded decoded = Decode(spec);
+        MemberSpec layout;
+        layout.method = "-lh6-";
+        layout.path = "text";
+        layout.data = c.data;
+        layout.originalSize = c.originalSize;
+        layout.crc = c.crc;
+        Decoded decoded = Decode(layout);
         EXPECT_FALSE(decoded.result.ok) << c.label;
         const std::string& problem = decoded.result.problem;
         if (*c.expected != '\0') {
@@ -168,12 +168,12 @@ TEST_F(MemberDataFaults, UnsupportedMethodsAreNamedAndNeverDecoded) {
     const std::string packed = Compress(Text());
     for (const char* method : {"-lh1-", "-lh2-", "-lh3-", "-lh8-", "-lzs-", "-lz4-", "-lz5-",
                                "-lhx-", "-lh9-"}) {
-        MemberSpec spec;
-        spec.method = method;
-        spec.path = "other";
-        spec.data = packed;  // a stream the plug-in could read: it must not be tried
-        spec.originalSize = Text().size();
-        Decoded decoded = Decode(spec);
+        MemberSpec layout;
+        layout.method = method;
+        layout.path = "other";
+        layout.data = packed;  // a stream the plug-in could read: it must not be tried
+        layout.originalSize = Text().size();
+        Decoded decoded = Decode(layout);
         EXPECT_FALSE(decoded.result.ok) << method;
         EXPECT_EQ(decoded.result.problem, std::string("unsupported method ") + method);
         EXPECT_TRUE(decoded.output.empty()) << method;
@@ -182,11 +182,11 @@ TEST_F(MemberDataFaults, UnsupportedMethodsAreNamedAndNeverDecoded) {
 }
 
 TEST_F(MemberDataFaults, MissingPluginIsReportedForCompressedMembersOnly) {
-    MemberSpec spec;
-    spec.method = "-lh5-";
-    spec.path = "needs plug-in";
-    spec.data = "xx";
-    archive::MemoryInput input(EncodeArchive({spec}));
+    MemberSpec layout;
+    layout.method = "-lh5-";
+    layout.path = "needs plug-in";
+    layout.data = "xx";
+    archive::MemoryInput input(EncodeArchive({layout}));
     archive::ArchiveReader reader(input, "m.lzh");
     archive::MemberHeader member;
     std::string error;

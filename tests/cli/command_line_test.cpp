@@ -17,10 +17,10 @@ using namespace clitest;
 using testarchive::MemberSpec;
 
 MemberSpec Stored(const std::string& path, const std::string& data) {
-    MemberSpec spec;
-    spec.path = path;
-    spec.data = data;
-    return spec;
+    MemberSpec layout;
+    layout.path = path;
+    layout.data = data;
+    return layout;
 }
 
 TEST(UsageErrors, ExitTwoWithAMessage) {

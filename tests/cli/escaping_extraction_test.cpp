@@ -17,20 +17,20 @@ using namespace clitest;
 using testarchive::MemberSpec;
 
 MemberSpec File(int level, const std::string& path, const std::string& data) {
-    MemberSpec spec;
-    spec.level = level;
-    spec.path = path;
-    spec.data = data;
-    return spec;
+    MemberSpec layout;
+    layout.level = level;
+    layout.path = path;
+    layout.data = data;
+    return layout;
 }
 
 MemberSpec Link(int level, const std::string& path, const std::string& target) {
-    MemberSpec spec;
-    spec.level = level;
-    spec.method = "-lhd-";
-    spec.path = path;
-    spec.linkTarget = target;
-    return spec;
+    MemberSpec layout;
+    layout.level = level;
+    layout.method = "-lhd-";
+    layout.path = path;
+    layout.linkTarget = target;
+    return layout;
 }
 
 class EscapingMembers : public ::testing::TestWithParam<int> {
