@@ -110,18 +110,31 @@ void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
     childCount(q) = static_cast<uint8_t>(childCount(q) + 1);
 }
 
+// The links are read before they are rewritten, so that the writes cannot be taken to change
+// them.
+inline void LZHCoderFrozen::UnlinkFromChain(uint16_t n) {
+    const uint16_t prev = chainPrev(n);
+    const uint16_t next = chainNext(n);
+    chainNextOrHead(prev) = next;
+    chainPrev(next) = prev;
+}
+
+// successor, which is in no chain, takes old's place in old's chain; old's own links are left.
+inline void LZHCoderFrozen::TakeChainPlace(uint16_t old, uint16_t successor) {
+    const uint16_t prev = chainPrev(old);
+    const uint16_t next = chainNext(old);
+    chainPrev(successor) = prev;
+    chainNextOrHead(prev) = successor;
+    chainNext(successor) = next;
+    chainPrev(next) = successor;
+}
+
 void LZHCoderFrozen::SplitEdge(uint16_t old) {
     const uint16_t node = freeHead;
     freeHead = chainNext(node);
     childCount(node) = 0;
 
-    // The new node takes old's place in old's chain.
-    const uint16_t prev = chainPrev(old);
-    const uint16_t next = chainNext(old);
-    chainPrev(node) = prev;
-    chainNextOrHead(prev) = node;
-    chainNext(node) = next;
-    chainPrev(next) = node;
+    TakeChainPlace(old, node);
 
     parentOf(node) = parentOf(old);
     nodeDepth(node) = static_cast<uint16_t>(matchLen);
@@ -209,12 +222,7 @@ void LZHCoderFrozen::InsertString() {
     // An identical MaxMatch-byte string: the new leaf replaces the old one r in its chain, and
     // r points at its replacement for searches that start from it.
     const uint16_t leaf = static_cast<uint16_t>(pos);
-    const uint16_t prev = chainPrev(r);
-    const uint16_t next = chainNext(r);
-    chainPrev(leaf) = prev;
-    chainNextOrHead(prev) = leaf;
-    chainNext(leaf) = next;
-    chainPrev(next) = leaf;
+    TakeChainPlace(r, leaf);
     parentOf(leaf) = q;
     parentOf(r) = Nil;
     chainNext(r) = leaf;
@@ -226,12 +234,7 @@ void LZHCoderFrozen::RemoveOldString() {
     const uint16_t r = parentOf(leaf);
     if (r == Nil) return;
 
-    // The leaf's fields are read before the unlinking writes, which might otherwise be taken
-    // to change them.
-    const uint16_t leafPrev = chainPrev(leaf);
-    const uint16_t leafNext = chainNext(leaf);
-    chainNextOrHead(leafPrev) = leafNext;
-    chainPrev(leafNext) = leafPrev;
+    UnlinkFromChain(leaf);
     parentOf(leaf) = Nil;
     childCount(r) = static_cast<uint8_t>(childCount(r) - 1);
     if (IsLeafOrRoot(r) || childCount(r) > 1) return;
@@ -256,15 +259,8 @@ void LZHCoderFrozen::RemoveOldString() {
     // The remaining child takes r's place in r's chain; depths are absolute, so the merged
     // edge needs no relabelling.
     const uint16_t child = FindChild(r, window[t + nodeDepth(r)]);
-    chainNextOrHead(chainPrev(child)) = chainNext(child);
-    chainPrev(chainNext(child)) = chainPrev(child);
-
-    const uint16_t prev = chainPrev(r);
-    const uint16_t next = chainNext(r);
-    chainNextOrHead(prev) = child;
-    chainPrev(child) = prev;
-    chainPrev(next) = child;
-    chainNext(child) = next;
+    UnlinkFromChain(child);
+    TakeChainPlace(r, child);
 
     parentOf(child) = parentOf(r);
     parentOf(r) = Nil;

@@ -111,6 +111,8 @@ public:
     void LinkChild(uint16_t q, uint8_t c, uint16_t r);
     uint16_t FindChildInSlot(uint16_t q, uint32_t slot);  // FindChild with the chain slot known
     void LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r);
+    void UnlinkFromChain(uint16_t n);                          // n leaves its hash chain
+    void TakeChainPlace(uint16_t old, uint16_t successor);     // successor stands where old stood
     void SplitEdge(uint16_t old);
     void InsertString();
     void RemoveOldString();
