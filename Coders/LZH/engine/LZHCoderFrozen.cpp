@@ -95,6 +95,16 @@ void LZHCoderFrozen::ResetEngine() {
     encodeFinished = false;
 }
 
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::Fail(CoderResult failure) {
+    status = failure;
+    return Failed;
+}
+
+CoderResult LZHCoderFrozen::EndBufferCall(CoderResult result) {
+    if (StacksOverflowed()) Fail(ResultCorruptData);
+    return Succeeded(status) ? result : status;
+}
+
 bool LZHCoderFrozen::AllocateDecoderArrays() {
     FreeDecoderArrays();
     if (AllocateZeroed(inputCopy, InputCopySize) &&

@@ -53,6 +53,12 @@ public:
     // The engine is a plain state record for its own routines and for white-box tests.
     // ---------------------------------------------------------------- shell (LZHCoderFrozen.cpp)
     void ResetEngine();
+    // The one place where a routine's failure is recorded: status takes it, and the routine
+    // reports Failed to its caller.
+    RoutineResult Fail(CoderResult failure);
+    // What a buffer call returns: its own result, or status once the run has failed. A
+    // suspension deeper than the stacks hold cannot be resumed and fails the run here.
+    CoderResult EndBufferCall(CoderResult result);
     bool AllocateDecoderArrays();
     void FreeDecoderArrays();
     bool AllocateEncoderArrays();
@@ -86,7 +92,7 @@ public:
     void BuildFastTables();
 
     // ---------------------------------------------------------------- bit output (BitOutput.cpp)
-    int WriteBits(int count, uint16_t value);
+    RoutineResult WriteBits(int count, uint16_t value);
 
     // ---------------------------------------------------------------- Huffman (Huffman.cpp)
     int BuildHuffmanCode(int n, uint16_t* freq, uint8_t* lengths, uint16_t* codes);
@@ -96,14 +102,14 @@ public:
     void AssignCanonicalCodes(int n, const uint8_t* lengths, uint16_t* codes);
 
     // ---------------------------------------------------------------- block encoder (BlockEncoder.cpp)
-    int BufferItem(uint16_t symbol, uint16_t position);
-    int WriteBlock();
+    RoutineResult BufferItem(uint16_t symbol, uint16_t position);
+    RoutineResult WriteBlock();
     void CountLengthCodeFrequencies();
-    int WriteSymbolLengths();
-    int WriteAuxLengths(int n, int countWidth, int special);
-    int EmitSymbol(uint16_t symbol);
-    int EmitPosition(uint16_t p);
-    int FinishEncoding();
+    RoutineResult WriteSymbolLengths();
+    RoutineResult WriteAuxLengths(int n, int countWidth, int special);
+    RoutineResult EmitSymbol(uint16_t symbol);
+    RoutineResult EmitPosition(uint16_t p);
+    RoutineResult FinishEncoding();
 
     // ---------------------------------------------------------------- dictionary (Dictionary.cpp)
     void ResetDictionary();
@@ -137,7 +143,7 @@ public:
     }
 
     // ---------------------------------------------------------------- compressor (Compressor.cpp)
-    int AdvanceWindow();
+    RoutineResult AdvanceWindow();
     void ResetEncoderState();
     bool FirstFill();                  // false: the window wants more input before it starts
     bool TakeRefillBlock();            // false: the window still wants more input
