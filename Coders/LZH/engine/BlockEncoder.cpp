@@ -34,6 +34,7 @@ constexpr int LongRunWidth = 9;
 // Aux lengths up to 6 take 3 bits; longer ones are 111, a 1 per unit above 7 and a closing 0.
 constexpr int LongestShortAuxLength = 6;
 constexpr int ShortAuxLengthWidth = 3;
+constexpr int UnaryLengthOffset = 3;                  // a long length L takes L - 3 bits
 constexpr int ZeroSkipWidth = 2;
 constexpr int MaxZeroSkip = 3;                        // zero lengths one skip field covers
 
@@ -442,11 +443,13 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
             step = kAuxLengthsAfterLength;
             break;
 
-        case kAuxLengthsLong:
+        case kAuxLengthsLong: {
             // auxValue - 3 bits: all ones but the last.
-            if (const RoutineResult r = WriteBits(auxValue - 3, static_cast<uint16_t>((1u << (auxValue - 3)) - 2)); r != Done) return stop(r);
+            const int width = auxValue - UnaryLengthOffset;
+            if (const RoutineResult r = WriteBits(width, static_cast<uint16_t>((1u << width) - 2)); r != Done) return stop(r);
             step = kAuxLengthsAfterLength;
             break;
+        }
 
         case kAuxLengthsAfterLength:
             if (auxIndex != special) {
