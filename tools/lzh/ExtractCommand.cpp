@@ -8,6 +8,7 @@
 #include "tools/archive/OutputTree.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/InterruptCleanup.h"
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/MemberText.h"
@@ -102,18 +103,23 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     fail(problem);
                     continue;
                 }
+                // An interrupted run leaves no temporary file behind.
+                RemoveOnInterrupt removal(file->DirectoryHandle(), file->TemporaryName());
                 archive::PendingFile* target = file.get();
                 const archive::DecodeResult result = archive::DecodeMember(
                     loop.Input(), member, provider,
                     [target](const uint8_t* data, size_t size) { return target->Write(data, size); },
                     [target] { return target->WriteError(); });
                 if (!result.ok) {
+                    removal.Release();
                     file.reset();
                     if (loop.PluginMissing(member)) return kExitFailed;
                     fail(result.problem + "; not extracted");
                     continue;
                 }
-                if (!file->Commit(AttributesOf(member), problem)) {
+                const bool committed = file->Commit(AttributesOf(member), problem);
+                removal.Release();
+                if (!committed) {
                     fail(problem);
                     continue;
                 }
