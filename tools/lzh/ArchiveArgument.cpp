@@ -3,15 +3,20 @@
 #include "tools/lzh/Arguments.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/Report.h"
+#include "tools/lzh/Workers.h"
 
 namespace lzh {
 
 std::unique_ptr<archive::FileInput> OpenArchiveArgument(const std::vector<std::string>& args,
                                                         const std::string& command,
-                                                        std::string& path, int& exitCode) {
+                                                        std::string& path, int& exitCode,
+                                                        size_t* workers) {
     Arguments parsed;
     std::string error;
-    if (!ParseArguments(args, {}, parsed, error)) {
+    std::vector<OptionSpec> accepted;
+    if (workers != nullptr) accepted.push_back(kWorkersOption);
+    if (!ParseArguments(args, accepted, parsed, error) ||
+        (workers != nullptr && !WorkerCount(parsed, *workers, error))) {
         exitCode = ReportUsage(command, error);
         return nullptr;
     }

@@ -41,8 +41,9 @@ int RunCompress(const std::vector<std::string>& args, const ToolContext& context
 inline constexpr Command kCommands[] = {
     {"l", "ARCHIVE",
      "list the members: original and packed size, ratio, method, CRC-16, time, name", RunList},
-    {"t", "ARCHIVE",
-     "decompress every member and check its CRC-16 and size; OK or the fault per member",
+    {"t", "[-j N] ARCHIVE",
+     "decompress every member and check its CRC-16 and size; OK or the fault per member;\n"
+     "-j: members decoded by N workers at once (default: one per core), shown in order",
      RunTest},
     {"x", "ARCHIVE [-C DIR] [-f] [MEMBER...]",
      "extract all members, or the named ones (a directory name takes its contents), into DIR\n"

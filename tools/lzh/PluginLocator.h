@@ -3,7 +3,9 @@
 // next to the executable.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "host/CoderSession.h"
@@ -19,15 +21,20 @@ std::string LocatePlugin(const ToolContext& context);
 
 // Opens the plug-in on first use only, so commands that never decode (listing, stored
 // members) work without it. Keeps the first failure and reports it again on later calls.
+// With several workers it opens one coder per worker; Get may be called from any of them.
 class LazySession {
 public:
-    explicit LazySession(const ToolContext& context) : context(context) {}
+    explicit LazySession(const ToolContext& context, size_t workers = 1)
+        : context(context), workers(workers < 1 ? 1 : workers) {}
 
-    // The open session, or null with error naming the plug-in path and what failed.
-    host::CoderSession* Get(std::string& error);
+    // The session of worker's own coder, or null with error naming the plug-in path and what
+    // failed.
+    host::CoderSession* Get(std::string& error, size_t worker = 0);
 
 private:
     const ToolContext& context;
+    const size_t workers;
+    std::mutex opening;
     std::unique_ptr<host::CoderSession> session;
     bool tried = false;
     std::string failure;
