@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
+#include "ArchiveBuilder.h"
 #include "Process.h"
 #include "Workspace.h"
 #include "tools/archive/ArchiveReader.h"
@@ -109,6 +112,104 @@ TEST_F(ParallelMembers, TestPrintsTheSameAsOneWorker) {
     const RunResult ended = Compare({"t", cut}, "cut");
     EXPECT_TRUE(ended.Exited(1)) << ended.Describe();
     EXPECT_NE(ended.err.find("3 failed"), std::string::npos) << ended.err;
+}
+
+// Every entry below dir with the bytes of each file ("" for directories, "-> target" for links).
+std::map<std::string, std::string> TreeContents(const std::string& dir) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& entry : ListTree(dir)) {
+        const std::filesystem::path full = dir + "/" + entry;
+        if (std::filesystem::is_symlink(full)) {
+            contents[entry] = "-> " + std::filesystem::read_symlink(full).string();
+        } else if (std::filesystem::is_directory(full)) {
+            contents[entry] = "";
+        } else {
+            contents[entry] = ReadFile(full.string());
+        }
+    }
+    return contents;
+}
+
+TEST_F(ParallelMembers, ExtractWritesAndPrintsTheSameAsOneWorker) {
+    for (const std::string& archive : {clean, damaged, cut}) {
+        SCOPED_TRACE(archive);
+        std::map<std::string, std::map<std::string, std::string>> trees;
+        const std::string out = work / "out";
+        std::string last;
+        const RunResult plain = Compare({"x", archive, "-C", out}, archive, [&](const std::string& label) {
+            if (!last.empty()) trees[last] = TreeContents(out);
+            std::filesystem::remove_all(out);
+            last = label;
+        });
+        trees["last"] = TreeContents(out);
+        for (const auto& [label, tree] : trees) EXPECT_TRUE(tree == trees["last"]) << label << " left another tree";
+        // Damaged members are not extracted, and no temporary file is left behind.
+        if (archive != clean) {
+            EXPECT_TRUE(plain.Exited(1)) << plain.Describe();
+            EXPECT_EQ(trees["last"].count("alice29.txt"), 0u);
+            EXPECT_EQ(trees["last"].count("m3.txt"), 0u);
+        }
+        EXPECT_EQ(trees["last"].size(), ListTree(out).size());
+        for (const auto& [name, bytes] : trees["last"]) {
+            if (Exists(source + "/" + name) && !std::filesystem::is_directory(source + "/" + name)) {
+                EXPECT_TRUE(bytes == ReadFile(source + "/" + name)) << name << " has other bytes";
+            } else if (!std::filesystem::is_directory(source + "/" + name)) {
+                ADD_FAILURE() << "left " << name;
+            }
+        }
+    }
+}
+
+// Members whose paths meet: the same name twice, a file below a file, a file where a directory
+// member stands and the other way round. Which of them succeeds depends on the order the plain
+// loop works in; a parallel run must come to the same verdicts, messages and files.
+TEST_F(ParallelMembers, MembersOnTheSamePathsGetTheVerdictsOfTheirOrder) {
+    // Compressed data to reuse, taken from the jlha archive: a long member and short ones.
+    std::string bytes = ReadFile(clean);
+    auto spec = [&](const std::string& path, const std::string& from) {
+        testarchive::MemberSpec member;
+        for (const archive::MemberHeader& header : members) {
+            if (header.path != from) continue;
+            member.method = header.method;
+            member.data = bytes.substr(header.dataOffset, header.packedSize);
+            member.originalSize = header.originalSize;
+            member.crc = header.crc;
+        }
+        EXPECT_FALSE(member.data.empty()) << from;
+        member.path = path;
+        return member;
+    };
+    auto directory = [](const std::string& path) {
+        testarchive::MemberSpec member;
+        member.method = "-lhd-";
+        member.path = path;
+        return member;
+    };
+    const std::vector<testarchive::MemberSpec> specs = {
+        spec("same", "m0.txt"),       spec("same", "m11.txt"),      spec("below", "m0.txt"),
+        spec("below/file", "m10.txt"), spec("d/inner", "m1.txt"),   spec("d", "m9.txt"),
+        spec("e", "m2.txt"),          directory("e"),               spec("E/x", "m8.txt"),
+        spec("late", "m0.txt"),       spec("same", "m7.txt"),
+    };
+    const std::string archive = work / "paths.lzh";
+    WriteFile(archive, testarchive::EncodeArchive(specs));
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "-f" : "without -f");
+        std::map<std::string, std::map<std::string, std::string>> trees;
+        const std::string out = work / "paths-out";
+        std::vector<std::string> args = {"x", archive, "-C", out};
+        if (force) args.push_back("-f");
+        std::string last;
+        const RunResult plain = Compare(args, "paths", [&](const std::string& label) {
+            if (!last.empty()) trees[last] = TreeContents(out);
+            std::filesystem::remove_all(out);
+            last = label;
+        });
+        trees["last"] = TreeContents(out);
+        EXPECT_TRUE(plain.Exited(1)) << plain.Describe();
+        for (const auto& [label, tree] : trees) EXPECT_TRUE(tree == trees["last"]) << label << " left another tree";
+        EXPECT_TRUE(trees["last"]["same"] == ReadFile(source + (force ? "/m7.txt" : "/m0.txt")));
+    }
 }
 
 TEST_F(ParallelMembers, AWorkerCountThatIsNotANumberIsAUsageError) {

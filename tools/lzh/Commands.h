@@ -41,13 +41,14 @@ int RunCompress(const std::vector<std::string>& args, const ToolContext& context
 inline constexpr Command kCommands[] = {
     {"l", "ARCHIVE",
      "list the members: original and packed size, ratio, method, CRC-16, time, name", RunList},
-    {"t", "[-j N] ARCHIVE",
+    {"t", "ARCHIVE [-j N]",
      "decompress every member and check its CRC-16 and size; OK or the fault per member;\n"
      "-j: members decoded by N workers at once (default: one per core), shown in order",
      RunTest},
-    {"x", "ARCHIVE [-C DIR] [-f] [MEMBER...]",
+    {"x", "ARCHIVE [-C DIR] [-f] [-j N] [MEMBER...]",
      "extract all members, or the named ones (a directory name takes its contents), into DIR\n"
-     "(default: the current directory); -f overwrites existing files",
+     "(default: the current directory); -f overwrites existing files; -j: members decoded by\n"
+     "N workers at once (default: one per core), each file still written whole or not at all",
      RunExtract},
     {"decompress", "--method N --size BYTES",
      "decode a raw lh4..lh7 stream (N = 4..7) of BYTES original bytes, stdin to stdout",
