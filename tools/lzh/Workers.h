@@ -3,17 +3,14 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
-#include "tools/lzh/Arguments.h"
+#include "tools/lzh/CommandLine.h"
 
 namespace lzh {
 
-inline constexpr OptionSpec kWorkersOption{"-j", true};
 inline constexpr size_t kMostWorkers = 256;
 
-// The -j value of parsed, or the number of cores when it has none. False with error when the
-// value is not a number from 1 to kMostWorkers.
-bool WorkerCount(const Arguments& parsed, size_t& workers, std::string& error);
+// The workers the request asks for, or the number of cores when it names none.
+size_t WorkerCount(const Request& request);
 
 }  // namespace lzh
