@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kNameLength = 0x01;
 constexpr size_t kName = 0x02;
-constexpr size_t kNameEnd = 0x40;  // the name field: zeros after the name up to here
+constexpr size_t kNameEnd = 0x41;  // the name field ends before this: zeros after the name
 constexpr size_t kDataForkLength = 0x53;  // big-endian, 32 bits
 constexpr size_t kResourceForkLength = 0x57;
 // Bytes the format keeps zero: the version byte, two filler bytes and the tail of the header.
