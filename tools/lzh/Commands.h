@@ -47,17 +47,17 @@ inline constexpr Command kCommands[] = {
      "create ARCHIVE or add to it; a member of the same name is replaced, directories are\n"
      "taken with their contents",
      RunCreate},
-    {"x", "[-f] [-i] [-q] [-C DIR] ARCHIVE [NAME...]",
+    {"x", "[-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]",
      "extract all members, or those NAME matches (a directory takes its contents; shell\n"
      "patterns such as '*.txt' work), below DIR; -f overwrites existing files",
      RunExtract},
     {"l", "ARCHIVE", "list the members: sizes, ratio, method, CRC-16, time, name", RunList},
-    {"t", "[-q] ARCHIVE", "decompress every member and check its size and CRC-16", RunTest},
+    {"t", "[-q] [-j N] ARCHIVE", "decompress every member and check its size and CRC-16", RunTest},
     {"v", "ARCHIVE",
      "list the members with what their headers say besides: OS, header level,\n"
      "permissions and owner where stored",
      RunVerboseList},
-    {"e", "[-f] [-i] [-q] [-C DIR] ARCHIVE [NAME...]", "the same as x", RunExtract},
+    {"e", "[-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]", "the same as x", RunExtract},
     {"p", "ARCHIVE [NAME...]",
      "write the members (or those NAME matches) to standard output, byte for byte", RunPrint},
     {"compress", "[-q]",
