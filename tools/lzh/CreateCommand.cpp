@@ -20,14 +20,17 @@
 #include "tools/archive/ArchiveInput.h"
 #include "tools/archive/ArchiveReader.h"
 #include "tools/archive/ArchiveWriter.h"
+#include "tools/archive/FilePacker.h"
 #include "tools/archive/HeaderEncoder.h"
 #include "tools/archive/NativePath.h"
+#include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/SourceTree.h"
 #include "tools/archive/StoredName.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
+#include "tools/lzh/Workers.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -200,29 +203,93 @@ std::string Outcome(bool existed, const std::string& archive) {
     return existed ? archive + " is left as it was" : "no archive written";
 }
 
+// Files packed ahead of the one being written, per worker. Each holds at most
+// SpillBuffer::kMemoryLimit in memory (the rest waits in a temporary file), so the members
+// waiting for their turn add at most kPendingPerWorker times that per worker.
+constexpr size_t kPendingPerWorker = 2;
+
+// A file member packed by a worker, waiting for its turn in the archive.
+struct PackedMember {
+    std::string error;  // empty: packed
+    archive::PackedFacts facts;
+    std::unique_ptr<archive::SpillBuffer> data;
+};
+
 class Creation {
 public:
-    Creation(const ToolContext& context, bool quiet, archive::HeaderLevel level, bool store)
-        : session(context), quiet(quiet), store(store), level(level) {}
+    Creation(const ToolContext& context, bool quiet, archive::HeaderLevel level, bool store,
+             size_t workers)
+        : session(context, workers), quiet(quiet), store(store), level(level), workers(workers) {}
 
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
 private:
+    // Writes a new member straight into the archive (one worker, and every member that is not
+    // a file).
     bool WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
                   bool replacing, std::string& error);
+    // Packs a file on a worker, ahead of its turn.
+    PackedMember Pack(const archive::SourceEntry& entry, size_t worker);
+    // Writes a file packed before, at its turn.
+    bool WritePacked(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
+                     PackedMember& packed, bool replacing, std::string& error);
+    archive::CompressFunction Compressor(size_t worker);
+    void PrintAdded(const archive::SourceEntry& entry, const archive::NewMember& member,
+                    bool replacing);
 
     LazySession session;
     bool quiet;
     bool store;  // every file stored, none compressed
     archive::HeaderLevel level;
+    size_t workers;
     std::unique_ptr<ProgressLine> progress;
 };
+
+archive::CompressFunction Creation::Compressor(size_t worker) {
+    if (store) return {};
+    return [this, worker](const host::ByteReader& in, const host::ByteWriter& out) {
+        host::StreamOutcome outcome;
+        host::CoderSession* coder = session.Get(outcome.error, worker);
+        if (coder == nullptr) return outcome;
+        return host::CompressStream(*coder, in, out);
+    };
+}
+
+PackedMember Creation::Pack(const archive::SourceEntry& entry, size_t worker) {
+    PackedMember packed;
+    std::FILE* source = std::fopen(entry.path.c_str(), "rb");
+    if (source == nullptr) {
+        packed.error = archive::EscapeForTerminal(entry.path) + ": " + std::strerror(errno);
+        return packed;
+    }
+    packed.data = std::make_unique<archive::SpillBuffer>();
+    archive::SpillTarget target(*packed.data);
+    const bool done = archive::PackFile(source, entry.size, Compressor(worker),
+                                        [this](uint64_t n) { progress->Advance(n); }, target,
+                                        packed.facts, packed.error);
+    std::fclose(source);
+    if (!done) packed.error = archive::EscapeForTerminal(entry.path) + ": " + packed.error;
+    return packed;
+}
+
+bool Creation::WritePacked(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
+                           PackedMember& packed, bool replacing, std::string& error) {
+    if (!packed.error.empty()) {
+        error = packed.error;
+        return false;
+    }
+    archive::NewMember member = MemberOf(entry);
+    if (!writer.AddPacked(member, packed.facts, *packed.data, error)) {
+        error = archive::EscapeForTerminal(entry.path) + ": " + error;
+        return false;
+    }
+    PrintAdded(entry, member, replacing);
+    return true;
+}
 
 bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
                         bool replacing, std::string& error) {
     archive::NewMember member = MemberOf(entry);
-    const std::string shownName =
-        archive::EscapeForTerminal(archive::JoinPath(entry.components));
     if (entry.kind != archive::NewMemberKind::File) {
         if (!writer.AddEntry(member, error)) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
@@ -234,14 +301,7 @@ bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEnt
             error = archive::EscapeForTerminal(entry.path) + ": " + std::strerror(errno);
             return false;
         }
-        archive::CompressFunction compress;
-        if (!store) compress = [this](const host::ByteReader& in, const host::ByteWriter& out) {
-                host::StreamOutcome outcome;
-                host::CoderSession* coder = session.Get(outcome.error);
-                if (coder == nullptr) return outcome;
-                return host::CompressStream(*coder, in, out);
-            };
-        const bool added = writer.AddFile(member, source, compress,
+        const bool added = writer.AddFile(member, source, Compressor(0),
                                           [this](uint64_t n) { progress->Advance(n); }, error);
         std::fclose(source);
         if (!added) {
@@ -249,9 +309,17 @@ bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEnt
             return false;
         }
     }
-    if (!quiet) {
-        progress->Clear();
-        const char* what = replacing ? "replaced" : "added";
+    PrintAdded(entry, member, replacing);
+    return true;
+}
+
+void Creation::PrintAdded(const archive::SourceEntry& entry, const archive::NewMember& member,
+                          bool replacing) {
+    if (quiet) return;
+    const std::string shownName =
+        archive::EscapeForTerminal(archive::JoinPath(entry.components));
+    const char* what = replacing ? "replaced" : "added";
+    progress->Above([&] {
         if (entry.kind == archive::NewMemberKind::File) {
             std::printf("%s %s  %llu -> %llu  %s  %s\n", what, member.method.c_str(),
                         static_cast<unsigned long long>(member.originalSize),
@@ -263,8 +331,7 @@ bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEnt
             std::printf("%s -lhd-  %s -> %s\n", what, shownName.c_str(),
                         archive::EscapeForTerminal(entry.linkTarget).c_str());
         }
-    }
-    return true;
+    });
 }
 
 int Creation::Run(const std::string& archiveArgument, const std::vector<std::string>& sources) {
@@ -338,24 +405,61 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     progress = std::make_unique<ProgressLine>(!quiet, total);
 
     archive::ArchiveWriter writer(temporary.File(), level);
-    std::vector<bool> written(list.entries.size(), false);
-    bool ok = true;
+    // What goes into the new archive, in order: the old members kept as they are, each new
+    // entry that replaces one in its place (a second old member of the same name is dropped),
+    // then the other new entries in the order of the arguments.
+    struct Placement {
+        const OldMember* old = nullptr;  // copied as it is
+        size_t entry = 0;                // else this new entry
+        bool replacing = false;
+    };
+    std::vector<Placement> placements;
+    std::vector<bool> placed(list.entries.size(), false);
     for (const OldMember& old : oldMembers) {
         const auto found = newByName.find(old.key);
         if (found == newByName.end()) {
-            const uint64_t end = old.header.dataOffset + old.header.packedSize;
-            ok = writer.CopyRaw(*oldInput, old.header.headerOffset, end - old.header.headerOffset,
-                                error);
-        } else if (!written[found->second]) {
-            // Replaced where it stood; a second old member of the same name is dropped.
-            ok = WriteNew(writer, list.entries[found->second], true, error);
-            written[found->second] = true;
+            placements.push_back({&old, 0, false});
+        } else if (!placed[found->second]) {
+            placements.push_back({nullptr, found->second, true});
+            placed[found->second] = true;
+        }
+    }
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+        if (!placed[i]) placements.push_back({nullptr, i, false});
+    }
+
+    // With several workers the files are packed side by side, ahead of their turn; the archive
+    // itself is written on this thread, one member after the other, in the order above.
+    bool ok = true;
+    archive::OrderedPipeline<PackedMember> pipeline(workers, workers * kPendingPerWorker);
+    auto nothing = [](size_t) { return PackedMember{}; };
+    for (const Placement& placement : placements) {
+        if (placement.old != nullptr) {
+            const archive::MemberHeader& header = placement.old->header;
+            pipeline.Submit(nothing, [&, header](PackedMember&) {
+                if (!ok) return;
+                const uint64_t end = header.dataOffset + header.packedSize;
+                ok = writer.CopyRaw(*oldInput, header.headerOffset, end - header.headerOffset, error);
+            });
+        } else {
+            const archive::SourceEntry& entry = list.entries[placement.entry];
+            const bool replacing = placement.replacing;
+            if (workers > 1 && entry.kind == archive::NewMemberKind::File) {
+                pipeline.Submit([this, &entry](size_t worker) { return Pack(entry, worker); },
+                                [&, replacing](PackedMember& packed) {
+                                    if (ok) ok = WritePacked(writer, entry, packed, replacing, error);
+                                });
+            } else {
+                pipeline.Submit(nothing, [&, replacing](PackedMember&) {
+                    if (ok) ok = WriteNew(writer, entry, replacing, error);
+                });
+            }
         }
         if (!ok) break;
     }
-    for (size_t i = 0; ok && i < list.entries.size(); ++i) {
-        if (!written[i]) ok = WriteNew(writer, list.entries[i], false, error);
-    }
+    if (ok) pipeline.Drain();
+    // After a failure nothing more is packed or written.
+    pipeline.Cancel();
     if (ok) ok = writer.Finish(error);
     progress->Clear();
     oldInput.reset();
@@ -384,7 +488,7 @@ int RunCreate(const Request& request, const ToolContext& context) {
                                            ? archive::HeaderLevel::Level2
                                            : static_cast<archive::HeaderLevel>(request.headerLevel);
     const std::vector<std::string> sources(request.operands.begin() + 1, request.operands.end());
-    Creation creation(context, request.quiet, level, request.store);
+    Creation creation(context, request.quiet, level, request.store, WorkerCount(request));
     return creation.Run(request.operands.front(), sources);
 }
 
