@@ -121,6 +121,7 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
                             const char* compressedMethod) {
     const uint64_t expectedSize = member.originalSize;  // from the file system, may be stale
     const uint64_t headerOffset = position;
+    sourceFailed = false;
     if (expectedSize > kLargestMemberSize) {
         error = "member too large (4 GiB or more)";
         return false;
@@ -137,7 +138,10 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
         return false;
     }
     ArchiveTarget target(out, dataOffset);
-    if (!PackFile(source, expectedSize, compress, progress, target, facts, error, compressedMethod)) {
+    const PackOutcome packed =
+        PackFile(source, expectedSize, compress, progress, target, facts, error, compressedMethod);
+    if (packed != PackOutcome::Packed) {
+        sourceFailed = packed == PackOutcome::SourceFailed;
         return false;
     }
     Describe(member, facts);

@@ -26,14 +26,14 @@ int Rewind(std::FILE* file) {
 
 // Stores the file from its start; the first alreadyReported bytes were reported by a pass
 // before.
-bool Store(std::FILE* source, uint64_t alreadyReported, const ReadProgress& progress,
-           PackTarget& target, PackedFacts& facts, std::string& error) {
+PackOutcome Store(std::FILE* source, uint64_t alreadyReported, const ReadProgress& progress,
+                  PackTarget& target, PackedFacts& facts, std::string& error) {
     if (Rewind(source) != 0) {
         error = SystemError("cannot read the file again");
-        return false;
+        return PackOutcome::SourceFailed;
     }
     std::clearerr(source);
-    if (!target.Restart(error)) return false;
+    if (!target.Restart(error)) return PackOutcome::Failed;
 
     std::vector<uint8_t> buffer(kCopyChunk);
     Crc16 crc;
@@ -42,10 +42,10 @@ bool Store(std::FILE* source, uint64_t alreadyReported, const ReadProgress& prog
         const size_t n = std::fread(buffer.data(), 1, buffer.size(), source);
         if (n < buffer.size() && std::ferror(source)) {
             error = SystemError("read error");
-            return false;
+            return PackOutcome::SourceFailed;
         }
         if (n == 0) break;
-        if (!target.Write(buffer.data(), n, error)) return false;
+        if (!target.Write(buffer.data(), n, error)) return PackOutcome::Failed;
         crc.Update(buffer.data(), n);
         if (progress && total + n > alreadyReported) {
             progress(total + n - std::max(total, alreadyReported));
@@ -56,17 +56,17 @@ bool Store(std::FILE* source, uint64_t alreadyReported, const ReadProgress& prog
     facts.packedSize = total;
     facts.originalSize = total;
     facts.crc = crc.Value();
-    return true;
+    return PackOutcome::Packed;
 }
 
 }  // namespace
 
-bool PackFile(std::FILE* source, uint64_t expectedSize, const CompressFunction& compress,
-              const ReadProgress& progress, PackTarget& target, PackedFacts& facts,
-              std::string& error, const char* compressedMethod) {
+PackOutcome PackFile(std::FILE* source, uint64_t expectedSize, const CompressFunction& compress,
+                     const ReadProgress& progress, PackTarget& target, PackedFacts& facts,
+                     std::string& error, const char* compressedMethod) {
     if (expectedSize > kLargestMemberSize) {
         error = "member too large (4 GiB or more)";
-        return false;
+        return PackOutcome::Failed;
     }
     if (expectedSize == 0 || !compress) return Store(source, 0, progress, target, facts, error);
 
@@ -104,22 +104,22 @@ bool PackFile(std::FILE* source, uint64_t expectedSize, const CompressFunction& 
 
     if (readFailed) {
         error = std::string("read error: ") + std::strerror(readErrno);
-        return false;
+        return PackOutcome::SourceFailed;
     }
     if (!writeError.empty()) {
         error = writeError;
-        return false;
+        return PackOutcome::Failed;
     }
     if (outcome.ok && packed < bytesRead) {
         facts.method = compressedMethod;
         facts.packedSize = packed;
         facts.originalSize = bytesRead;
         facts.crc = crc.Value();
-        return true;
+        return PackOutcome::Packed;
     }
     if (!outcome.ok && !gaveUp) {
         error = "compression failed: " + outcome.error;
-        return false;
+        return PackOutcome::Failed;
     }
     return Store(source, bytesRead, progress, target, facts, error);
 }

@@ -48,9 +48,14 @@ private:
 // size as the file system gave it (it may be stale); files of that size 0, and every file when
 // compress is empty, are stored at once. Compression stops as soon as the stream is as long as
 // the file and the file is stored instead, read a second time. compressedMethod labels the
-// stream compress writes. progress is told of every byte read, once.
-bool PackFile(std::FILE* source, uint64_t expectedSize, const CompressFunction& compress,
-              const ReadProgress& progress, PackTarget& target, PackedFacts& facts,
-              std::string& error, const char* compressedMethod = kCompressedMethod);
+// stream compress writes. progress is told of every byte read, once. error says what failed.
+enum class PackOutcome {
+    Packed,
+    SourceFailed,  // reading the file failed: the target holds nothing of use
+    Failed,        // the target could not be written, or the member cannot be packed at all
+};
+PackOutcome PackFile(std::FILE* source, uint64_t expectedSize, const CompressFunction& compress,
+                     const ReadProgress& progress, PackTarget& target, PackedFacts& facts,
+                     std::string& error, const char* compressedMethod = kCompressedMethod);
 
 }  // namespace archive
