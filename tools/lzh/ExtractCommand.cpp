@@ -19,6 +19,7 @@
 #include "tools/archive/OutputTree.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/InterruptCleanup.h"
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/MemberText.h"
@@ -71,6 +72,19 @@ private:
 struct Verdict {
     std::string problem;
     bool decodeFailed = false;  // the plug-in may be what it lacked
+};
+
+// A file being extracted, marked for removal should the run be interrupted. The mark goes
+// before the file (and its directory handle) does.
+struct MarkedFile {
+    explicit MarkedFile(std::shared_ptr<archive::PendingFile> pending)
+        : file(std::move(pending)), removal(file->DirectoryHandle(), file->TemporaryName()) {}
+    ~MarkedFile() { Done(); }
+    // Committed or about to be removed: no longer for the signal handler.
+    void Done() { removal.Release(); }
+
+    std::shared_ptr<archive::PendingFile> file;
+    RemoveOnInterrupt removal;
 };
 
 archive::Attributes AttributesOf(const archive::MemberHeader& member) {
@@ -180,8 +194,10 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     continue;
                 }
                 inFlight.Add(components);
-                auto decode = [&loop, member, file](size_t worker) {
-                    archive::PendingFile* target = file.get();
+                // An interrupted run leaves no temporary file behind.
+                auto marked = std::make_shared<MarkedFile>(std::move(file));
+                auto decode = [&loop, member, marked](size_t worker) {
+                    archive::PendingFile* target = marked->file.get();
                     const archive::DecodeResult result = archive::DecodeMember(
                         loop.Input(), member, loop.Provider(worker),
                         [target](const uint8_t* data, size_t size) { return target->Write(data, size); },
@@ -189,10 +205,13 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     if (result.ok) return Verdict{};
                     return Verdict{result.problem + "; not extracted", true};
                 };
-                auto finish = [&, member, file, components](Verdict& verdict) {
+                auto finish = [&, member, marked, components](Verdict& verdict) {
                     inFlight.Remove(components);
                     // The file goes into place only at its turn; a failed one is removed.
-                    if (verdict.problem.empty()) file->Commit(AttributesOf(member), verdict.problem);
+                    if (verdict.problem.empty()) {
+                        marked->file->Commit(AttributesOf(member), verdict.problem);
+                    }
+                    marked->Done();
                     conclude(member, verdict);
                 };
                 pipeline.Submit(decode, finish);
