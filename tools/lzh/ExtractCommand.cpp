@@ -20,6 +20,7 @@
 #include "tools/archive/OutputTree.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/InterruptCleanup.h"
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/MemberText.h"
@@ -74,6 +75,19 @@ struct Verdict {
     bool decodeFailed = false;  // the plug-in may be what it lacked
     // Said before the member's line: what was done to its name, where its link leads.
     std::vector<std::string> notes;
+};
+
+// A file being extracted, marked for removal should the run be interrupted. The mark goes
+// before the file (and its directory handle) does.
+struct MarkedFile {
+    explicit MarkedFile(std::shared_ptr<archive::PendingFile> pending)
+        : file(std::move(pending)), removal(file->DirectoryHandle(), file->TemporaryName()) {}
+    ~MarkedFile() { Done(); }
+    // Committed or about to be removed: no longer for the signal handler.
+    void Done() { removal.Release(); }
+
+    std::shared_ptr<archive::PendingFile> file;
+    RemoveOnInterrupt removal;
 };
 
 archive::Attributes AttributesOf(const archive::MemberHeader& member) {
@@ -205,8 +219,10 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     continue;
                 }
                 inFlight.Add(components);
-                auto decode = [&loop, member, file](size_t worker) {
-                    archive::PendingFile* target = file.get();
+                // An interrupted run leaves no temporary file behind.
+                auto marked = std::make_shared<MarkedFile>(std::move(file));
+                auto decode = [&loop, member, marked](size_t worker) {
+                    archive::PendingFile* target = marked->file.get();
                     // The file of a MacBinary member is its data fork.
                     archive::DecodeOptions options;
                     options.macBinaryFork = true;
@@ -217,11 +233,14 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     if (result.ok) return Verdict{};
                     return Verdict{result.problem + "; not extracted", true, {}};
                 };
-                auto finish = [&, member, file, components, notes](Verdict& verdict) {
+                auto finish = [&, member, marked, components, notes](Verdict& verdict) {
                     inFlight.Remove(components);
                     verdict.notes = notes;
                     // The file goes into place only at its turn; a failed one is removed.
-                    if (verdict.problem.empty()) file->Commit(AttributesOf(member), verdict.problem);
+                    if (verdict.problem.empty()) {
+                        marked->file->Commit(AttributesOf(member), verdict.problem);
+                    }
+                    marked->Done();
                     conclude(member, verdict);
                 };
                 pipeline.Submit(decode, finish);
