@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/archive/TerminalText.h"
+
 namespace lzh {
 
 std::string OsName(uint8_t osId) {
@@ -53,6 +55,9 @@ std::vector<std::string> MemberFacts(const archive::MemberHeader& member) {
         char text[32];
         std::snprintf(text, sizeof text, "MS-DOS attribute 0x%02x", member.msdosAttribute);
         facts.push_back(text);
+    }
+    if (!member.comment.empty()) {
+        facts.push_back("comment \"" + archive::EscapeForTerminal(member.comment) + "\"");
     }
     return facts;
 }
