@@ -234,12 +234,12 @@ TEST(InvalidStreamsTrees, LoopingTreeNodesEndAsCorruptData) {
     CoderBufferInfo info{};
     info.outputSize64Low = 100;
     ASSERT_EQ(engine.InitUncompress(&info, 6), ResultOk);
-    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = 600;
+    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = LZHDecode::TreeEntry(600);
     engine.treeLeft[600] = 601;
     engine.treeRight[600] = 600;
     engine.treeLeft[601] = 600;
     engine.treeRight[601] = 601;
-    for (int k = 0; k < 256; ++k) engine.auxLookup[k] = 20;
+    for (int k = 0; k < 256; ++k) engine.auxLookup[k] = LZHDecode::TreeEntry(20);
     engine.treeLeft[20] = engine.treeRight[20] = 20;
     engine.itemsLeft = 10;
     engine.nextBits = 0xA5A5;
@@ -264,14 +264,12 @@ TEST(InvalidStreamsTrees, LoopingTreeNodesEndAsCorruptData) {
     engine.inputAvail = 1000;
     engine.inputPos = 0;
     engine.expectedSize = 100000;
-    engine.fastTablesReady = false;
     EXPECT_FALSE(engine.DecodeItemsFast());
     EXPECT_EQ(engine.Status(), ResultCorruptData);
     // Position codes: a literal-free symbol table leads to the looping position tree.
-    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = 300;
+    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = LZHDecode::SymbolEntry(300, 1);
     engine.readSymbolLen[300] = 1;
     engine.status = ResultOk;
-    engine.fastTablesReady = false;
     EXPECT_FALSE(engine.DecodeItemsFast());
     EXPECT_EQ(engine.Status(), ResultCorruptData);
     EXPECT_EQ(engine.outputPos, 0) << "nothing is copied for a match whose position is corrupt";

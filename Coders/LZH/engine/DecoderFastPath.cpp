@@ -2,20 +2,19 @@
 // bit state and no suspension checks, while every edge is far away. The resumable loop in
 // Decoder.cpp calls it before each item it would decode itself and handles everything the
 // fast path leaves: block headers, the ends of input blocks, a filling ring and the last items
-// before the expected size. A code that leads nowhere fails the run here as it would there.
+// before the expected size. It reads the block's tables as the resumable routines do, and a
+// code that leads nowhere fails the run here as it would there.
 //
-// Entry bounds, checked before every item:
+// Entry bounds, checked before every item (the bit and byte budgets behind them are checked
+// by the static_asserts below):
 //   - itemsLeft > 0: the block's three decoding tables are in place;
-//   - at least FastInputMargin (24) unread bytes are left in inputCopy after inputPos: an item
-//     takes at most 16 (symbol) + 16 (position code) + 15 (extra bits) = 47 bits; between two
-//     checks come at most three refills (one per item, one when an item leaves fewer than 16
-//     bits, one on the way out), each reading the 8 bytes after the read position and moving
-//     it by at most 7;
+//   - at least FastInputMargin unread bytes are left in inputCopy after inputPos;
 //   - outputPos + MaxMatch < windowSize: no item fills the ring;
 //   - expectedSize - producedTotal >= MaxMatch: no match needs to be cut.
 // On the way out the state is written back in the resumable path's form: nextBits holds the
 // next 16 bits, whole bytes read ahead are given back by moving inputPos back, and pendingByte /
 // pendingBits hold the rest of the last byte taken.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -25,7 +24,32 @@ using namespace LZHFormat;
 
 namespace {
 
-constexpr int64_t FastInputMargin = 24;
+// The bit budget. A refill tops the accumulator up to at least RefillBits with whole bytes,
+// reading the 8 bytes after the last byte taken.
+constexpr int AccumulatorBits = 64;
+constexpr int RefillBits = AccumulatorBits - 8;
+// The longest position code's extra bits: position code j carries j - 1 of them.
+constexpr int MaxExtraBits = LZHFormat::Methods[3].positionCodes - 2;
+// An item is one symbol, then for a match one position code and its extra bits.
+constexpr int MaxSymbolBits = MaxCodeLength;
+constexpr int MaxPositionBits = MaxCodeLength + MaxExtraBits;
+// Literals decoded from one refill.
+constexpr int LiteralsPerRefill = 3;
+// A refill is skipped while at least RefillTrigger bits are loaded: enough for a symbol.
+constexpr int RefillTrigger = 16;
+static_assert(RefillTrigger >= MaxSymbolBits, "a symbol lookup always has its bits loaded");
+static_assert(MaxSymbolBits + MaxPositionBits <= RefillBits,
+              "after the refill that precedes a match symbol, its position code and extra bits are loaded");
+static_assert(LiteralsPerRefill * MaxSymbolBits <= RefillBits, "the literals of one refill are loaded");
+static_assert(LiteralsPerRefill <= MaxMatch, "the literals of one item stay within an item's output bound");
+static_assert(MaxExtraBits < 32, "extra bits are taken in one shift");
+
+// The byte budget. Between two checks of the bounds the last byte taken moves over the bits of
+// one item plus what the accumulator can newly hold: at most (MaxItemBits + AccumulatorBits)
+// / 8 bytes, rounded up, and a refill then reads the 8 bytes after it.
+constexpr int MaxItemBits = std::max(MaxSymbolBits + MaxPositionBits, LiteralsPerRefill * MaxSymbolBits);
+constexpr int64_t FastInputMargin = (MaxItemBits + AccumulatorBits + 7) / 8 + 8;
+static_assert(FastInputMargin <= 32, "the margin stays a small part of an input block");
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v;
@@ -95,20 +119,6 @@ inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
 
 }  // namespace
 
-void LZHCoderFrozen::BuildFastTables() {
-    auto entry = [](uint32_t v, uint32_t m, const uint16_t* lengths) {
-        if (v >= m) return static_cast<uint16_t>(FastTreeEntry | (v < TreeNodeLimit ? v : 0x7FFF));
-        return static_cast<uint16_t>(v | (uint32_t{lengths[v]} << 9));
-    };
-    for (int k = 0; k < (1 << SymbolTableBits); ++k) {
-        fastSymbolLookup[k] = entry(symbolLookup[k], SymbolCount, readSymbolLen);
-    }
-    for (int k = 0; k < (1 << AuxTableBits); ++k) {
-        fastPositionLookup[k] = entry(auxLookup[k], decodePositionCodes, readAuxLen);
-    }
-    fastTablesReady = true;
-}
-
 bool LZHCoderFrozen::DecodeItemsFast() {
     const int64_t lastSafePos = inputAvail - 1 - FastInputMargin;
     const int32_t lastSafeOutput = windowSize - MaxMatch - 1;
@@ -117,8 +127,9 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         return true;
     }
 
-    if (!fastTablesReady) BuildFastTables();
     const uint8_t* const in = inputCopy;
+    const LZHDecode::Entry* const symbolTable = symbolLookup;
+    const LZHDecode::Entry* const positionTable = auxLookup;
     uint8_t* const ring = outputBuffer;
     const int32_t window = windowSize;
     const uint32_t positionCodes = decodePositionCodes;
@@ -154,24 +165,20 @@ bool LZHCoderFrozen::DecodeItemsFast() {
 
     refill();
     do {
-        // At least 16 bits are loaded here. The table entry is looked up before the refill so
-        // that the two loads overlap; the refill leaves the top bits as they are.
-        const uint32_t symbolEntry = fastSymbolLookup[acc >> (64 - SymbolTableBits)];
+        // At least RefillTrigger bits are loaded here. The table entry is looked up before the
+        // refill so that the two loads overlap; the refill leaves the top bits as they are.
+        LZHDecode::Entry entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
         refill();
-        uint32_t symbol = symbolEntry & 0x1FF;
-        int symbolBits = static_cast<int>(symbolEntry >> 9);
-        if ((symbolEntry & FastTreeEntry) != 0) {
-            symbol = symbolEntry & 0x7FFF;
-            for (int bit = 63 - SymbolTableBits;; --bit) {
-                if (symbol >= static_cast<uint32_t>(TreeNodeLimit)) break;
-                symbol = ((acc >> bit) & 1u) != 0 ? treeRight[symbol] : treeLeft[symbol];
-                if (symbol < static_cast<uint32_t>(SymbolCount) || bit == 48) break;
-            }
-            if (symbol >= static_cast<uint32_t>(SymbolCount)) {
+        uint32_t symbol = LZHDecode::ValueOf(entry);
+        int symbolBits = LZHDecode::LengthOf(entry);
+        if (LZHDecode::IsTree(entry)) {
+            const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << SymbolTableBits,
+                                                  SymbolTableBits, SymbolCount, treeLeft, treeRight, symbolBits);
+            if (found < 0) {
                 corrupt = true;
                 break;
             }
-            symbolBits = readSymbolLen[symbol];
+            symbol = static_cast<uint32_t>(found);
         }
         acc <<= symbolBits;
         count -= symbolBits;
@@ -179,44 +186,40 @@ bool LZHCoderFrozen::DecodeItemsFast() {
 
         if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {
             ring[out++] = static_cast<uint8_t>(symbol);
-            // Two more literals need no refill: at least 40 bits are still loaded, and two more
-            // bytes stay within the bounds checked for this item.
-            for (int more = 0; more < 2; ++more) {
-                const uint32_t next = fastSymbolLookup[acc >> (64 - SymbolTableBits)];
-                if (items == 0 || (next & FastTreeEntry) != 0 || (next & 0x1FF) >= static_cast<uint32_t>(FirstMatchSymbol)) break;
-                const int literalBits = static_cast<int>(next >> 9);
+            // More literals from the same refill: they stay within the bounds checked for this
+            // item (LiteralsPerRefill <= MaxMatch).
+            for (int more = 1; more < LiteralsPerRefill; ++more) {
+                entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
+                if (items == 0 || LZHDecode::IsTree(entry) || LZHDecode::ValueOf(entry) >= static_cast<uint32_t>(FirstMatchSymbol)) break;
+                const int literalBits = LZHDecode::LengthOf(entry);
                 acc <<= literalBits;
                 count -= literalBits;
                 --items;
-                ring[out++] = static_cast<uint8_t>(next);
+                ring[out++] = static_cast<uint8_t>(LZHDecode::ValueOf(entry));
             }
-            if (count < 16) refill();
+            if (count < RefillTrigger) refill();
             continue;
         }
 
         const int length = static_cast<int>(symbol) - MatchSymbolOffset;
-        const uint32_t positionEntry = fastPositionLookup[acc >> (64 - AuxTableBits)];
-        uint32_t j = positionEntry & 0x1FF;
-        int codeBits = static_cast<int>(positionEntry >> 9);
-        if ((positionEntry & FastTreeEntry) != 0) {
-            j = positionEntry & 0x7FFF;
-            for (int bit = 63 - AuxTableBits;; --bit) {
-                if (j >= static_cast<uint32_t>(TreeNodeLimit)) break;
-                j = ((acc >> bit) & 1u) != 0 ? treeRight[j] : treeLeft[j];
-                if (j < positionCodes || bit == 48) break;
-            }
-            if (j >= positionCodes) {
+        entry = positionTable[acc >> (AccumulatorBits - AuxTableBits)];
+        uint32_t j = LZHDecode::ValueOf(entry);
+        int codeBits = LZHDecode::LengthOf(entry);
+        if (LZHDecode::IsTree(entry)) {
+            const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << AuxTableBits, AuxTableBits,
+                                                  positionCodes, treeLeft, treeRight, codeBits);
+            if (found < 0) {
                 corrupt = true;
                 break;
             }
-            codeBits = readAuxLen[j];
+            j = static_cast<uint32_t>(found);
         }
         acc <<= codeBits;
         count -= codeBits;
         int32_t p = static_cast<int32_t>(j);
         if (j > 1) {
             const int extra = static_cast<int>(j) - 1;
-            p = (1 << extra) + static_cast<int32_t>(acc >> (64 - extra));
+            p = (1 << extra) + static_cast<int32_t>(acc >> (AccumulatorBits - extra));
             acc <<= extra;
             count -= extra;
         }
@@ -243,7 +246,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 }
             }
         }
-        if (count < 16) refill();  // a long match leaves as few as 9 bits
+        if (count < RefillTrigger) refill();  // a long match leaves as few as RefillBits - 47
     } while (items != 0 && pos <= lastSafePos && out <= lastOutput);
 
     // Write the state back: 16 bits into nextBits, whole bytes read ahead given back.

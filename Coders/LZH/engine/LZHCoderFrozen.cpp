@@ -69,7 +69,8 @@ void LZHCoderFrozen::ResetEngine() {
 
     // Only ever run on an engine that holds no arrays: every run gets a new engine.
     inputCopy = nullptr;
-    readSymbolLen = readAuxLen = symbolLookup = auxLookup = treeLeft = treeRight = nullptr;
+    readSymbolLen = readAuxLen = treeLeft = treeRight = nullptr;
+    symbolLookup = auxLookup = nullptr;
     dictionary = nullptr;
     window = itemBuffer = nullptr;
 
