@@ -16,6 +16,7 @@
 // pendingBits hold the rest of the last byte taken.
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
@@ -66,62 +67,62 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
     return v;
 }
 
-// Copies exactly `length` (3 to 256) bytes between regions that do not overlap, in fixed-size
-// pieces the compiler turns into plain loads and stores. Every piece is read before any byte it
-// covers could have been written, so the pieces may overlap each other.
-inline void CopyApart(uint8_t* dst, const uint8_t* src, int length) {
-    if (length <= 8) {
-        if (length >= 4) {
-            uint32_t head, tail;
-            std::memcpy(&head, src, 4);
-            std::memcpy(&tail, src + length - 4, 4);
-            std::memcpy(dst, &head, 4);
-            std::memcpy(dst + length - 4, &tail, 4);
-        } else {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-        }
-        return;
-    }
-    if (length <= 16) {
-        uint64_t head, tail;
-        std::memcpy(&head, src, 8);
-        std::memcpy(&tail, src + length - 8, 8);
-        std::memcpy(dst, &head, 8);
-        std::memcpy(dst + length - 8, &tail, 8);
-        return;
-    }
-    uint8_t tail[16];
-    std::memcpy(tail, src + length - 16, 16);
-    for (int k = 0; k < length - 16; k += 16) std::memcpy(dst + k, src + k, 16);
-    std::memcpy(dst + length - 16, tail, 16);
+// Match copies go in 16-byte pieces and may run up to CopyOverrun bytes past the match. Those
+// bytes belong to the ring ahead of the output, which later matches may still read (the
+// previous turn, or the initial spaces), so they are saved first and put back after.
+constexpr int CopyPiece = 16;
+constexpr int CopyOverrun = CopyPiece - 1;
+
+// Copies a match as a forward byte copy would, so that an overlapping match repeats its
+// pattern: src lies before dst by at least a piece (each piece then reads only final bytes:
+// written by an earlier piece or before the match), or after dst (each piece is read before it
+// is written, and no later piece reads what it wrote). Reads and writes up to CopyOverrun bytes
+// past `length`.
+inline void CopyPieces(uint8_t* dst, const uint8_t* src, int length) {
+    uint8_t ahead[CopyPiece];
+    std::memcpy(ahead, dst + length, CopyPiece);
+    int k = 0;
+    do {
+        uint8_t piece[CopyPiece];
+        std::memcpy(piece, src + k, CopyPiece);
+        std::memcpy(dst + k, piece, CopyPiece);
+        k += CopyPiece;
+    } while (k < length);
+    std::memcpy(dst + length, ahead, CopyPiece);
 }
 
-// Copies a match whose source lies before its destination in the ring and does not wrap.
-// Overlapping matches repeat their pattern, as a forward byte copy would.
+// The same for a source 8 to 15 bytes before dst, in 8-byte pieces.
+inline void CopyHalfPieces(uint8_t* dst, const uint8_t* src, int length) {
+    uint8_t ahead[CopyPiece];
+    std::memcpy(ahead, dst + length, CopyPiece);
+    int k = 0;
+    do {
+        uint64_t piece;
+        std::memcpy(&piece, src + k, sizeof piece);
+        std::memcpy(dst + k, &piece, sizeof piece);
+        k += static_cast<int>(sizeof piece);
+    } while (k < length);
+    std::memcpy(dst + length, ahead, CopyPiece);
+}
+
+// A match whose source and destination do not wrap, and both stay CopyOverrun bytes clear of
+// the ring's end.
 inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
-    const long distance = dst - src;
-    if (distance >= length) {
-        CopyApart(dst, src, length);
-        return;
+    const ptrdiff_t distance = dst - src;
+    if (distance >= CopyPiece || distance < 0) {
+        CopyPieces(dst, src, length);
+    } else if (distance >= 8) {
+        CopyHalfPieces(dst, src, length);
+    } else {
+        for (int k = 0; k < length; ++k) dst[k] = src[k];
     }
-    if (distance >= 8) {
-        // Each 8-byte piece reads only bytes that are final: written by an earlier piece or
-        // before the match.
-        int k = 0;
-        for (; k + 8 <= length; k += 8) std::memcpy(dst + k, src + k, 8);
-        if (k < length) std::memcpy(dst + length - 8, src + length - 8, 8);
-        return;
-    }
-    for (int k = 0; k < length; ++k) dst[k] = src[k];
 }
 
 }  // namespace
 
 bool LZHCoderFrozen::DecodeItemsFast() {
     const int64_t lastSafePos = inputAvail - 1 - FastInputMargin;
-    const int32_t lastSafeOutput = windowSize - MaxMatch - 1;
+    const int32_t lastSafeOutput = windowSize - MaxMatch - CopyOverrun - 1;
     if (itemsLeft == 0 || inputPos > lastSafePos || outputPos > lastSafeOutput ||
         expectedSize - producedTotal < static_cast<uint64_t>(MaxMatch)) {
         return true;
@@ -225,25 +226,15 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         }
 
         int32_t from = out - p - 1;
-        if (from >= 0) {
+        if (from < 0) from += window;  // the previous turn of the ring, or the initial spaces
+        if (from + length + CopyOverrun < window) {
             CopyMatch(ring + out, ring + from, length);
             out += length;
         } else {
-            // The source lies in the previous turn of the ring (or in the initial spaces).
-            from += window;
-            if (from + length <= window) {
-                // Source at or after the destination: a forward copy is a memmove.
-                if (from - out >= length) {
-                    CopyApart(ring + out, ring + from, length);
-                } else {
-                    std::memmove(ring + out, ring + from, static_cast<size_t>(length));
-                }
-                out += length;
-            } else {
-                for (int k = 0; k < length; ++k) {
-                    ring[out++] = ring[from];
-                    if (++from == window) from = 0;
-                }
+            // The source runs into the end of the ring and on at its start.
+            for (int k = 0; k < length; ++k) {
+                ring[out++] = ring[from];
+                if (++from == window) from = 0;
             }
         }
         if (count < RefillTrigger) refill();  // a long match leaves as few as RefillBits - 47
