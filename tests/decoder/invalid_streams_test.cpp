@@ -120,6 +120,22 @@ std::vector<CorruptCase> CorruptCases() {
                              PutLiteralsThenMatch(w);
                          }, true});
     }
+    // The same at the boundary (the first value past the alphabet), in a stream that reaches
+    // its expected size if the value is read as position 0: 'a', 'a', 'a' and a match of 256
+    // would then make the 259 bytes, and the run would end as a success.
+    for (int method : {4, 5, 6, 7}) {
+        static const char* const names[] = {"single position at the boundary, size reachable, lh4",
+                                            "single position at the boundary, size reachable, lh5",
+                                            "single position at the boundary, size reachable, lh6",
+                                            "single position at the boundary, size reachable, lh7"};
+        cases.push_back({names[method - 4], method, 3 + 256, [method](BitWriter& w) {
+                             const MethodInfo m = MethodOf(method);
+                             w.Put(4, 16);
+                             PutLiteralAndMatchCode(w, 256 + 253);  // matches of 256
+                             PutSingle(w, m.positionCodes, m.positionWidth);
+                             PutLiteralsThenMatch(w);
+                         }, true});
+    }
     // A one-symbol position table of the second block pointing at tree nodes the first block
     // built: stale nodes must not be walked (they may form a loop).
     cases.push_back({"single position on stale tree nodes", 6, 1000, [](BitWriter& w) {
