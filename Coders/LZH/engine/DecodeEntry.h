@@ -10,14 +10,15 @@
 namespace LZHDecode {
 
 // One 32-bit table entry:
-//   bits 0-4    the code's length in bits (a symbol entry; 0 for a one-symbol table)
+//   bits 0-5    the code's length in bits (a symbol entry; 0 for a one-symbol table)
 //   bits 8-17   the value: the symbol, or for a tree entry the tree node to walk from
 //   bit 31      tree entry: the code is longer than the table's index bits
 // A value at or above TreeNodeLimit in a tree entry leads nowhere: decoding with it is
 // corrupt data. The all-zero entry marks a slot as not yet filled while a table is built.
 using Entry = uint32_t;
 
-inline constexpr int LengthBits = 5;
+// Six bits, so that a 64-bit shift by the entry's length needs no mask on x86-64.
+inline constexpr int LengthBits = 6;
 inline constexpr uint32_t LengthMask = (1u << LengthBits) - 1;
 inline constexpr int ValueShift = 8;
 inline constexpr int ValueBits = 10;
@@ -39,6 +40,10 @@ inline constexpr Entry EmptyEntry = 0;
 constexpr bool IsTree(Entry e) { return (e & TreeFlag) != 0; }
 constexpr uint32_t ValueOf(Entry e) { return (e >> ValueShift) & ValueMask; }
 constexpr int LengthOf(Entry e) { return static_cast<int>(e & LengthMask); }
+// A literal's entry (not a tree entry, symbol below the match symbols), in one comparison.
+inline constexpr Entry FirstMatchEntry = SymbolEntry(LZHFormat::FirstMatchSymbol, 0);
+constexpr bool IsLiteral(Entry e) { return e < FirstMatchEntry; }
+constexpr uint8_t LiteralOf(Entry e) { return static_cast<uint8_t>(e >> ValueShift); }
 
 // Follows a tree entry one bit per step. `bits` holds the code's bits after the table's
 // `tableBits`, next bit highest; the walk takes at most MaxCodeLength - tableBits of them, so

@@ -7,7 +7,9 @@
 //
 // Entry bounds, checked before every item (the bit and byte budgets behind them are checked
 // by the static_asserts below):
-//   - itemsLeft > 0: the block's three decoding tables are in place;
+//   - itemsLeft >= LiteralsPerRefill: the block's three decoding tables are in place, and a
+//     run of literals never passes the block's last item (the resumable loop decodes the last
+//     few);
 //   - at least FastInputMargin unread bytes are left in inputCopy after inputPos;
 //   - outputPos + MaxMatch < windowSize: no item fills the ring;
 //   - expectedSize - producedTotal >= MaxMatch: no match needs to be cut.
@@ -35,14 +37,16 @@ constexpr int MaxExtraBits = LZHFormat::Methods[3].positionCodes - 2;
 constexpr int MaxSymbolBits = MaxCodeLength;
 constexpr int MaxPositionBits = MaxCodeLength + MaxExtraBits;
 // Literals decoded from one refill.
-constexpr int LiteralsPerRefill = 3;
-// A refill is skipped while at least RefillTrigger bits are loaded: enough for a symbol.
-constexpr int RefillTrigger = 16;
-static_assert(RefillTrigger >= MaxSymbolBits, "a symbol lookup always has its bits loaded");
-static_assert(MaxSymbolBits + MaxPositionBits <= RefillBits,
-              "after the refill that precedes a match symbol, its position code and extra bits are loaded");
-static_assert(LiteralsPerRefill * MaxSymbolBits <= RefillBits, "the literals of one refill are loaded");
-static_assert(LiteralsPerRefill <= MaxMatch, "the literals of one item stay within an item's output bound");
+constexpr int LiteralsPerRefill = 2;
+// Each pass of the loop starts with a refill; the lookups of the next entry it makes without
+// one must find their table bits loaded.
+static_assert(LiteralsPerRefill * MaxSymbolBits + SymbolTableBits <= RefillBits,
+              "a run of literals, then the next symbol's lookup");
+static_assert(MaxSymbolBits + AuxTableBits <= RefillBits, "a match symbol, then its position code's lookup");
+static_assert(MaxPositionBits + SymbolTableBits <= RefillBits,
+              "after the refill inside a match: its position code and extra bits, then the next symbol's lookup");
+static_assert(MaxCodeLength <= RefillBits, "a tree walk from a refill finds all of its code's bits loaded");
+static_assert(LiteralsPerRefill <= MaxMatch, "a run of literals stays within an item's output bound");
 static_assert(MaxExtraBits < 32, "extra bits are taken in one shift");
 
 // The byte budget. Between two checks of the bounds the last byte taken moves over the bits of
@@ -123,7 +127,7 @@ inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
 bool LZHCoderFrozen::DecodeItemsFast() {
     const int64_t lastSafePos = inputAvail - 1 - FastInputMargin;
     const int32_t lastSafeOutput = windowSize - MaxMatch - CopyOverrun - 1;
-    if (itemsLeft == 0 || inputPos > lastSafePos || outputPos > lastSafeOutput ||
+    if (itemsLeft < LiteralsPerRefill || inputPos > lastSafePos || outputPos > lastSafeOutput ||
         expectedSize - producedTotal < static_cast<uint64_t>(MaxMatch)) {
         return true;
     }
@@ -133,7 +137,6 @@ bool LZHCoderFrozen::DecodeItemsFast() {
     const LZHDecode::Entry* const positionTable = auxLookup;
     uint8_t* const ring = outputBuffer;
     const int32_t window = windowSize;
-    const uint32_t positionCodes = decodePositionCodes;
     const int64_t entryPos = inputPos;
     const int32_t entryOutput = outputPos;
     // The output position never wraps here, so the bytes produced follow it: one bound covers
@@ -164,12 +167,26 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         count |= 56;
     };
 
-    refill();
+    // The next symbol's entry is always looked up as soon as its bits are in place (the
+    // "preloads" below), before the refill or the match copy that comes first, so that the
+    // table load overlaps them. Every way through the loop starts with a refill.
+    LZHDecode::Entry entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
     do {
-        // At least RefillTrigger bits are loaded here. The table entry is looked up before the
-        // refill so that the two loads overlap; the refill leaves the top bits as they are.
-        LZHDecode::Entry entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
         refill();
+        if (LZHDecode::IsLiteral(entry)) {
+            // Up to LiteralsPerRefill literals, each followed by the next preload; the loop's
+            // bounds leave room for all of them.
+            int more = LiteralsPerRefill;
+            do {
+                acc <<= LZHDecode::LengthOf(entry);
+                count -= LZHDecode::LengthOf(entry);
+                --items;
+                ring[out++] = LZHDecode::LiteralOf(entry);
+                entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
+            } while (--more != 0 && LZHDecode::IsLiteral(entry));
+            continue;
+        }
+
         uint32_t symbol = LZHDecode::ValueOf(entry);
         int symbolBits = LZHDecode::LengthOf(entry);
         if (LZHDecode::IsTree(entry)) {
@@ -184,31 +201,20 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         acc <<= symbolBits;
         count -= symbolBits;
         --items;
-
-        if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {
+        if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {  // a literal with a long code
             ring[out++] = static_cast<uint8_t>(symbol);
-            // More literals from the same refill: they stay within the bounds checked for this
-            // item (LiteralsPerRefill <= MaxMatch).
-            for (int more = 1; more < LiteralsPerRefill; ++more) {
-                entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
-                if (items == 0 || LZHDecode::IsTree(entry) || LZHDecode::ValueOf(entry) >= static_cast<uint32_t>(FirstMatchSymbol)) break;
-                const int literalBits = LZHDecode::LengthOf(entry);
-                acc <<= literalBits;
-                count -= literalBits;
-                --items;
-                ring[out++] = static_cast<uint8_t>(LZHDecode::ValueOf(entry));
-            }
-            if (count < RefillTrigger) refill();
+            entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
             continue;
         }
 
         const int length = static_cast<int>(symbol) - MatchSymbolOffset;
         entry = positionTable[acc >> (AccumulatorBits - AuxTableBits)];
+        refill();
         uint32_t j = LZHDecode::ValueOf(entry);
         int codeBits = LZHDecode::LengthOf(entry);
         if (LZHDecode::IsTree(entry)) {
             const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << AuxTableBits, AuxTableBits,
-                                                  positionCodes, treeLeft, treeRight, codeBits);
+                                                  decodePositionCodes, treeLeft, treeRight, codeBits);
             if (found < 0) {
                 corrupt = true;
                 break;
@@ -224,6 +230,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
             acc <<= extra;
             count -= extra;
         }
+        entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
 
         int32_t from = out - p - 1;
         if (from < 0) from += window;  // the previous turn of the ring, or the initial spaces
@@ -237,8 +244,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 if (++from == window) from = 0;
             }
         }
-        if (count < RefillTrigger) refill();  // a long match leaves as few as RefillBits - 47
-    } while (items != 0 && pos <= lastSafePos && out <= lastOutput);
+    } while (items >= static_cast<uint32_t>(LiteralsPerRefill) && pos <= lastSafePos && out <= lastOutput);
 
     // Write the state back: 16 bits into nextBits, whole bytes read ahead given back.
     refill();
