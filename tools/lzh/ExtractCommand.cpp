@@ -1,39 +1,21 @@
-// lzh x ARCHIVE [-C DIR] [-f] [MEMBER...]: extracts members below DIR, never outside it.
+// lzh x / lzh e [-f] [-i] [-q] [-C DIR] ARCHIVE [NAME...]: extracts members below DIR, never
+// outside it.
 #include <cstdio>
 #include <memory>
-#include <set>
 
-#include "tools/archive/ArchiveReader.h"
 #include "tools/archive/MemberDecoder.h"
 #include "tools/archive/MemberPath.h"
 #include "tools/archive/OutputTree.h"
 #include "tools/archive/TerminalText.h"
-#include "tools/lzh/Arguments.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/MemberLoop.h"
+#include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/MemberText.h"
-#include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Report.h"
 
 namespace lzh {
 
 namespace {
-
-std::string TrimSlashes(std::string name) {
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    return name;
-}
-
-// The selection a member falls under: the name itself or a directory above it. Empty: none.
-std::string MatchingSelection(const std::string& path, const std::vector<std::string>& selection) {
-    for (const std::string& wanted : selection) {
-        if (path == wanted) return wanted;
-        if (path.size() > wanted.size() && path.compare(0, wanted.size(), wanted) == 0 &&
-            path[wanted.size()] == '/') {
-            return wanted;
-        }
-    }
-    return {};
-}
 
 archive::Attributes AttributesOf(const archive::MemberHeader& member) {
     archive::Attributes attributes;
@@ -45,39 +27,26 @@ archive::Attributes AttributesOf(const archive::MemberHeader& member) {
 
 }  // namespace
 
-int RunExtract(const std::vector<std::string>& args, const ToolContext& context) {
-    Arguments parsed;
-    std::string error;
-    if (!ParseArguments(args, {{"-C", true}, {"-f", false}}, parsed, error)) {
-        return ReportUsage("x", error);
-    }
-    if (parsed.positional.empty()) return ReportUsage("x", "expects an archive name");
-    const std::string path = parsed.positional[0];
-    const std::string destination = parsed.Has("-C") ? parsed.Value("-C") : ".";
-    if (destination.empty()) return ReportUsage("x", "-C needs a directory name");
-    const bool overwrite = parsed.Has("-f");
-    std::vector<std::string> selection;
-    for (size_t i = 1; i < parsed.positional.size(); ++i) {
-        selection.push_back(TrimSlashes(parsed.positional[i]));
-    }
+int RunExtract(const Request& request, const ToolContext& context) {
+    const std::string& name = request.command;
+    if (request.operands.empty()) return ReportUsage(name, "expects an archive name");
+    const std::string destination = request.destination.empty() ? "." : request.destination;
+    const bool overwrite = request.force;
+    MemberSelection selection(
+        std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
 
-    std::unique_ptr<archive::FileInput> input = archive::FileInput::Open(path, error);
-    if (!input) {
-        ReportError(error);
-        return kExitFailed;
-    }
+    MemberLoop loop(name, context);
+    int exitCode = kExitOk;
+    if (!loop.Open(request.operands[0], exitCode)) return exitCode;
+    std::string error;
     std::unique_ptr<archive::OutputTree> tree = archive::OutputTree::Open(destination, error);
     if (!tree) {
         ReportError(error);
         return kExitFailed;
     }
-    archive::ArchiveReader reader(*input, path);
-    LazySession sessions(context);
-    auto provider = [&sessions](std::string& why) { return sessions.Get(why); };
-    const std::string shownArchive = archive::EscapeForTerminal(path);
+    const archive::SessionProvider provider = loop.Provider();
 
     uint64_t failed = 0;
-    std::set<std::string> matched;
     struct Directory {
         std::vector<std::string> components;
         archive::Attributes attributes;
@@ -85,16 +54,11 @@ int RunExtract(const std::vector<std::string>& args, const ToolContext& context)
     std::vector<Directory> directories;
 
     archive::MemberHeader member;
-    archive::ArchiveReader::Step step;
-    while ((step = reader.Next(member, error)) == archive::ArchiveReader::Step::Member) {
-        if (!selection.empty()) {
-            const std::string wanted = MatchingSelection(member.path, selection);
-            if (wanted.empty()) continue;
-            matched.insert(wanted);
-        }
+    while (loop.Next(member)) {
+        if (!selection.Selects(member.path)) continue;
         auto fail = [&](const std::string& problem) {
             ++failed;
-            ReportError(shownArchive + ": " + ShownName(member) + ": " + problem);
+            loop.ReportMember(member, problem);
         };
 
         std::vector<std::string> components;
@@ -102,6 +66,12 @@ int RunExtract(const std::vector<std::string>& args, const ToolContext& context)
         if (!archive::SplitSafePath(member.path, components, problem)) {
             fail("refused: " + problem + "; not extracted");
             continue;
+        }
+        if (request.ignorePaths) {
+            // Only the last component, straight into the destination; directories of their own
+            // are not made.
+            if (member.kind == archive::MemberKind::Directory) continue;
+            components.erase(components.begin(), components.end() - 1);
         }
         switch (member.kind) {
             case archive::MemberKind::Directory:
@@ -134,10 +104,12 @@ int RunExtract(const std::vector<std::string>& args, const ToolContext& context)
                 }
                 archive::PendingFile* target = file.get();
                 const archive::DecodeResult result = archive::DecodeMember(
-                    *input, member, provider,
+                    loop.Input(), member, provider,
                     [target](const uint8_t* data, size_t size) { return target->Write(data, size); },
                     [target] { return target->WriteError(); });
                 if (!result.ok) {
+                    file.reset();
+                    if (loop.PluginMissing(member)) return kExitFailed;
                     fail(result.problem + "; not extracted");
                     continue;
                 }
@@ -148,18 +120,13 @@ int RunExtract(const std::vector<std::string>& args, const ToolContext& context)
                 break;
             }
         }
-        std::printf("%s\n", ShownName(member).c_str());
+        if (!request.quiet) std::printf("%s\n", ShownName(member).c_str());
     }
-    if (step == archive::ArchiveReader::Step::Error) {
+    if (!loop.Finish()) ++failed;
+    for (const std::string& unmatched : selection.Unmatched()) {
         ++failed;
-        ReportError(error);
-    }
-    for (const std::string& wanted : selection) {
-        if (matched.count(wanted) == 0) {
-            ++failed;
-            ReportError(shownArchive + ": " + archive::EscapeForTerminal(wanted) +
-                        ": not in the archive");
-        }
+        ReportError(loop.ShownArchive() + ": " + archive::EscapeForTerminal(unmatched) +
+                    ": not in the archive");
     }
     // Directory times and modes last: writing their contents changed the times, and a mode
     // without write permission would have stopped the contents.
@@ -167,7 +134,7 @@ int RunExtract(const std::vector<std::string>& args, const ToolContext& context)
     for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
         if (!tree->FinishDirectory(it->components, it->attributes, problem)) {
             ++failed;
-            ReportError(shownArchive + ": " +
+            ReportError(loop.ShownArchive() + ": " +
                         archive::EscapeForTerminal(archive::JoinPath(it->components)) + ": " +
                         problem);
         }

@@ -25,6 +25,8 @@ public:
 
     // The open session, or null with error naming the plug-in path and what failed.
     host::CoderSession* Get(std::string& error);
+    // True once loading was tried and failed: every later member needing it fails the same way.
+    bool Unavailable() const { return tried && !session; }
 
 private:
     const ToolContext& context;
