@@ -116,11 +116,18 @@ TEST(OrderedPipeline, AJobsExceptionComesBackInItsPlaceInTheOrder) {
     OrderedPipeline<int> pipeline(4, 8);
     std::vector<int> delivered;
     auto deliver = [&](int& result) { delivered.push_back(result); };
-    pipeline.Submit([](size_t) { return 0; }, deliver);
-    pipeline.Submit([](size_t) -> int { throw std::runtime_error("job 1"); }, deliver);
-    pipeline.Submit([](size_t) { return 2; }, deliver);
-    EXPECT_THROW(pipeline.Drain(), std::runtime_error);
+    // Any Submit or Drain may be the call that hands the failure back.
+    bool thrown = false;
+    try {
+        pipeline.Submit([](size_t) { return 0; }, deliver);
+        pipeline.Submit([](size_t) -> int { throw std::runtime_error("job 1"); }, deliver);
+        pipeline.Drain();
+    } catch (const std::runtime_error&) {
+        thrown = true;
+    }
+    EXPECT_TRUE(thrown);
     EXPECT_EQ(delivered, std::vector<int>{0});
+    pipeline.Submit([](size_t) { return 2; }, deliver);
     pipeline.Drain();
     EXPECT_EQ(delivered, (std::vector<int>{0, 2}));
 }

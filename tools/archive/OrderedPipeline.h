@@ -145,14 +145,18 @@ private:
             });
             if (next == nullptr) return;  // stopping
             next->state = State::Running;
-            Work work = std::move(next->work);
-            lock.unlock();
             std::optional<Result> result;
             std::exception_ptr failure;
-            try {
-                result.emplace(work(worker));
-            } catch (...) {
-                failure = std::current_exception();
+            {
+                // What the job holds is let go here, on the worker, before its result is
+                // handed back: the delivery sees the job's work finished in every respect.
+                Work work = std::move(next->work);
+                lock.unlock();
+                try {
+                    result.emplace(work(worker));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
             }
             lock.lock();
             // A deque keeps its elements in place while others are added at the back and

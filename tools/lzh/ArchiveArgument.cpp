@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #ifdef _WIN32
@@ -36,6 +37,8 @@ public:
     int64_t ReadAt(uint64_t offset, uint8_t* buffer, size_t count) override {
         if (offset >= size) return 0;
         if (count > size - offset) count = static_cast<size_t>(size - offset);
+        // Workers read members at once; a read is a seek and a read of the one stream.
+        std::lock_guard<std::mutex> lock(positionLock);
         if (SeekTo(file, base + offset) != 0) return -1;
         const size_t got = std::fread(buffer, 1, count, file);
         if (got < count && std::ferror(file)) return -1;
@@ -47,6 +50,7 @@ private:
     uint64_t base;
     uint64_t size;
     bool owned;
+    std::mutex positionLock;
 };
 
 std::unique_ptr<archive::ArchiveInput> OpenStandardInput(std::string& error) {

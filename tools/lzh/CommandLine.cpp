@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/Workers.h"
 
 namespace lzh {
 
@@ -85,6 +86,17 @@ const OptionRule kRules[] = {
              return false;
          }
          r.methodDigit = v[0] - '0';
+         return true;
+     }},
+    {'j', "--jobs", OptionValue::Text, " x e t ", "-j N, jN",
+     "work on N members at once (default: one per core; 1: one after the other)",
+     [](Request& r, const std::string& v, std::string& e) {
+         unsigned long long n = 0;
+         if (!ParseUnsigned(v, n) || n < 1 || n > kMostWorkers) {
+             e = "-j needs a number of workers from 1 to " + std::to_string(kMostWorkers) + ", not '" + v + "'";
+             return false;
+         }
+         r.workers = static_cast<size_t>(n);
          return true;
      }},
     {0, "--method", OptionValue::Text, " decompress ", "--method N",

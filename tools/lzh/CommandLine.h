@@ -6,6 +6,7 @@
 // so a new option is one entry there and one field in Request.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Request {
     int headerLevel = -1;      // 0, 1, 2; -1: the command's default
     int methodDigit = 0;       // o5, o6, o7: the method asked for; 0: the default
     std::string destination;   // w=DIR, -w DIR, -C DIR; empty: the current directory
+    size_t workers = 0;        // jN, -j N: members worked on at once; 0: one per core
 
     bool hasMethod = false;    // decompress --method N
     unsigned long long method = 0;

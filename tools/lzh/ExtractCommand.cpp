@@ -1,21 +1,91 @@
-// lzh x / lzh e [-f] [-i] [-q] [-C DIR] ARCHIVE [NAME...]: extracts members below DIR, never
-// outside it.
+// lzh x / lzh e [-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]: extracts members below DIR,
+// never outside it.
+//
+// With N workers the members' data are decoded side by side, each into its own temporary file.
+// Everything else happens on this thread in archive order, as in the plain loop: the checks,
+// the directories and links, the start of each file, and, as each member's turn comes, the
+// rename of its finished file into place and its line or message. A member whose path equals,
+// lies below or above the path of a member still being decoded first waits for the decoding
+// members, so that no member finds the tree other than the plain loop would.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "tools/archive/MemberDecoder.h"
 #include "tools/archive/MemberPath.h"
+#include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/OutputTree.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/InterruptCleanup.h"
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/MemberText.h"
 #include "tools/lzh/Report.h"
+#include "tools/lzh/Workers.h"
 
 namespace lzh {
 
 namespace {
+
+// Members decoded ahead of the one whose turn it is, per worker. Each holds an open temporary
+// file and a verdict, nothing more.
+constexpr size_t kPendingPerWorker = 4;
+
+// Paths of the members whose files are being decoded, compared without regard to letter case
+// (the tree may be on a file system that ignores it; a needless wait costs only time).
+class PathsInFlight {
+public:
+    // True when components is one of the paths, or a directory above or below one of them.
+    bool Overlaps(const std::vector<std::string>& components) const {
+        const std::vector<std::string> key = Key(components);
+        for (const auto& [held, count] : paths) {
+            const size_t common = std::min(held.size(), key.size());
+            if (std::equal(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(common),
+                           key.begin())) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void Add(const std::vector<std::string>& components) { ++paths[Key(components)]; }
+    void Remove(const std::vector<std::string>& components) {
+        auto found = paths.find(Key(components));
+        if (found != paths.end() && --found->second == 0) paths.erase(found);
+    }
+
+private:
+    static std::vector<std::string> Key(std::vector<std::string> components) {
+        for (std::string& component : components) {
+            for (char& c : component) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        return components;
+    }
+    std::map<std::vector<std::string>, int> paths;
+};
+
+// A member's verdict at its turn: empty when it was extracted, else its problem.
+struct Verdict {
+    std::string problem;
+    bool decodeFailed = false;  // the plug-in may be what it lacked
+};
+
+// A file being extracted, marked for removal should the run be interrupted. The mark goes
+// before the file (and its directory handle) does.
+struct MarkedFile {
+    explicit MarkedFile(std::shared_ptr<archive::PendingFile> pending)
+        : file(std::move(pending)), removal(file->DirectoryHandle(), file->TemporaryName()) {}
+    ~MarkedFile() { Done(); }
+    // Committed or about to be removed: no longer for the signal handler.
+    void Done() { removal.Release(); }
+
+    std::shared_ptr<archive::PendingFile> file;
+    RemoveOnInterrupt removal;
+};
 
 archive::Attributes AttributesOf(const archive::MemberHeader& member) {
     archive::Attributes attributes;
@@ -35,7 +105,8 @@ int RunExtract(const Request& request, const ToolContext& context) {
     MemberSelection selection(
         std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
 
-    MemberLoop loop(name, context);
+    const size_t workers = WorkerCount(request);
+    MemberLoop loop(name, context, workers);
     int exitCode = kExitOk;
     if (!loop.Open(request.operands[0], exitCode)) return exitCode;
     std::string error;
@@ -44,27 +115,45 @@ int RunExtract(const Request& request, const ToolContext& context) {
         ReportError(error);
         return kExitFailed;
     }
-    const archive::SessionProvider provider = loop.Provider();
 
     uint64_t failed = 0;
+    bool stopped = false;  // the plug-in cannot be loaded: nothing more is done or said
     struct Directory {
         std::vector<std::string> components;
         archive::Attributes attributes;
     };
     std::vector<Directory> directories;
+    archive::OrderedPipeline<Verdict> pipeline(workers, workers * kPendingPerWorker);
+    PathsInFlight inFlight;
+
+    // A member's turn: its line, or its message.
+    auto conclude = [&](const archive::MemberHeader& member, const Verdict& verdict) {
+        if (stopped) return;
+        if (verdict.decodeFailed && loop.PluginMissing(member)) {
+            stopped = true;
+            return;
+        }
+        if (!verdict.problem.empty()) {
+            ++failed;
+            loop.ReportMember(member, verdict.problem);
+        } else if (!request.quiet) {
+            std::printf("%s\n", ShownName(member).c_str());
+        }
+    };
+    // A member done with here and now, without decoding: it still waits for its turn.
+    auto settle = [&](const archive::MemberHeader& member, const std::string& problem) {
+        pipeline.Submit([problem](size_t) { return Verdict{problem}; },
+                        [&conclude, member](Verdict& verdict) { conclude(member, verdict); });
+    };
 
     archive::MemberHeader member;
-    while (loop.Next(member)) {
+    while (!stopped && loop.Next(member)) {
         if (!selection.Selects(member.path)) continue;
-        auto fail = [&](const std::string& problem) {
-            ++failed;
-            loop.ReportMember(member, problem);
-        };
 
         std::vector<std::string> components;
         std::string problem;
         if (!archive::SplitSafePath(member.path, components, problem)) {
-            fail("refused: " + problem + "; not extracted");
+            settle(member, "refused: " + problem + "; not extracted");
             continue;
         }
         if (request.ignorePaths) {
@@ -73,55 +162,66 @@ int RunExtract(const Request& request, const ToolContext& context) {
             if (member.kind == archive::MemberKind::Directory) continue;
             components.erase(components.begin(), components.end() - 1);
         }
+        if (inFlight.Overlaps(components)) pipeline.Drain();
+        if (stopped) break;
         switch (member.kind) {
             case archive::MemberKind::Directory:
                 if (!tree->MakeDirectories(components, problem)) {
-                    fail(problem);
+                    settle(member, problem);
                     continue;
                 }
                 directories.push_back({components, AttributesOf(member)});
                 break;
             case archive::MemberKind::Symlink:
                 if (!archive::LinkStaysInside(components, member.linkTarget, problem)) {
-                    fail("refused: " + problem + "; not extracted");
+                    settle(member, "refused: " + problem + "; not extracted");
                     continue;
                 }
                 if (!tree->MakeSymlink(components, member.linkTarget, overwrite, problem)) {
-                    fail(problem);
+                    settle(member, problem);
                     continue;
                 }
                 break;
             case archive::MemberKind::File: {
                 if (archive::ClassifyMethod(member.method) == archive::MethodClass::Unsupported) {
-                    fail("unsupported method " + member.method + "; not extracted");
+                    settle(member, "unsupported method " + member.method + "; not extracted");
                     continue;
                 }
-                std::unique_ptr<archive::PendingFile> file =
+                std::shared_ptr<archive::PendingFile> file =
                     tree->BeginFile(components, overwrite, problem);
                 if (!file) {
-                    fail(problem);
+                    settle(member, problem);
                     continue;
                 }
-                archive::PendingFile* target = file.get();
-                const archive::DecodeResult result = archive::DecodeMember(
-                    loop.Input(), member, provider,
-                    [target](const uint8_t* data, size_t size) { return target->Write(data, size); },
-                    [target] { return target->WriteError(); });
-                if (!result.ok) {
-                    file.reset();
-                    if (loop.PluginMissing(member)) return kExitFailed;
-                    fail(result.problem + "; not extracted");
-                    continue;
-                }
-                if (!file->Commit(AttributesOf(member), problem)) {
-                    fail(problem);
-                    continue;
-                }
-                break;
+                inFlight.Add(components);
+                // An interrupted run leaves no temporary file behind.
+                auto marked = std::make_shared<MarkedFile>(std::move(file));
+                auto decode = [&loop, member, marked](size_t worker) {
+                    archive::PendingFile* target = marked->file.get();
+                    const archive::DecodeResult result = archive::DecodeMember(
+                        loop.Input(), member, loop.Provider(worker),
+                        [target](const uint8_t* data, size_t size) { return target->Write(data, size); },
+                        [target] { return target->WriteError(); });
+                    if (result.ok) return Verdict{};
+                    return Verdict{result.problem + "; not extracted", true};
+                };
+                auto finish = [&, member, marked, components](Verdict& verdict) {
+                    inFlight.Remove(components);
+                    // The file goes into place only at its turn; a failed one is removed.
+                    if (verdict.problem.empty()) {
+                        marked->file->Commit(AttributesOf(member), verdict.problem);
+                    }
+                    marked->Done();
+                    conclude(member, verdict);
+                };
+                pipeline.Submit(decode, finish);
+                continue;
             }
         }
-        if (!request.quiet) std::printf("%s\n", ShownName(member).c_str());
+        settle(member, std::string());
     }
+    if (!stopped) pipeline.Drain();
+    if (stopped) return kExitFailed;
     if (!loop.Finish()) ++failed;
     for (const std::string& unmatched : selection.Unmatched()) {
         ++failed;

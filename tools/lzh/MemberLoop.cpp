@@ -37,8 +37,8 @@ bool MemberLoop::Finish() {
     return true;
 }
 
-archive::SessionProvider MemberLoop::Provider() {
-    return [this](std::string& why) { return sessions.Get(why); };
+archive::SessionProvider MemberLoop::Provider(size_t worker) {
+    return [this, worker](std::string& why) { return sessions.Get(why, worker); };
 }
 
 void MemberLoop::ReportMember(const archive::MemberHeader& member,

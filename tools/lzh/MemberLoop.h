@@ -16,8 +16,9 @@ namespace lzh {
 
 class MemberLoop {
 public:
-    MemberLoop(const std::string& command, const ToolContext& context)
-        : command(command), sessions(context) {}
+    // workers: how many coders the members may be decoded with at once.
+    MemberLoop(const std::string& command, const ToolContext& context, size_t workers = 1)
+        : command(command), sessions(context, workers) {}
 
     // Opens the archive (operand path, "-" for standard input). False with the failure
     // reported; exitCode says how to end.
@@ -34,7 +35,8 @@ public:
     uint64_t Count() const { return count; }
 
     archive::ArchiveInput& Input() { return *input; }
-    archive::SessionProvider Provider();
+    // The coders of worker (0 .. workers-1); each worker's only.
+    archive::SessionProvider Provider(size_t worker = 0);
     // Reports a failure of member, prefixed with the archive and member names.
     void ReportMember(const archive::MemberHeader& member, const std::string& problem) const;
     // After a member failed to decode: true when the cause was the plug-in, which cannot be

@@ -1,38 +1,62 @@
-// lzh t ARCHIVE: decodes every member and checks its size and CRC-16; nothing is written.
+// lzh t [-q] [-j N] ARCHIVE: decodes every member and checks its size and CRC-16; nothing is
+// written. Members are decoded by N workers side by side; their lines and messages come out in
+// archive order, exactly as with one worker.
 #include <cstdio>
 
 #include "tools/archive/MemberDecoder.h"
+#include "tools/archive/OrderedPipeline.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberText.h"
 #include "tools/lzh/Report.h"
+#include "tools/lzh/Workers.h"
 
 namespace lzh {
 
+namespace {
+
+// Members decoded ahead of the one whose verdict is printed next, per worker: enough to keep
+// every worker busy behind a long member; each pending result is only a verdict.
+constexpr size_t kPendingPerWorker = 4;
+
+}  // namespace
+
 int RunTest(const Request& request, const ToolContext& context) {
     if (request.operands.size() != 1) return ReportUsage("t", "expects one archive name");
-    MemberLoop loop("t", context);
+    const size_t workers = WorkerCount(request);
+    MemberLoop loop("t", context, workers);
     int exitCode = kExitOk;
     if (!loop.Open(request.operands[0], exitCode)) return exitCode;
-    const archive::SessionProvider provider = loop.Provider();
     auto discard = [](const uint8_t*, size_t) { return true; };
 
     uint64_t good = 0;
     uint64_t failed = 0;
+    bool stopped = false;  // the plug-in cannot be loaded: nothing more is said
+    archive::OrderedPipeline<archive::DecodeResult> pipeline(workers, workers * kPendingPerWorker);
     archive::MemberHeader member;
-    while (loop.Next(member)) {
-        const archive::DecodeResult result =
-            archive::DecodeMember(loop.Input(), member, provider, discard);
-        if (result.ok) {
-            ++good;
-            if (!request.quiet) std::printf("OK      %s\n", ShownName(member).c_str());
-            continue;
-        }
-        if (loop.PluginMissing(member)) return kExitFailed;
-        ++failed;
-        if (!request.quiet) std::printf("FAILED  %s\n", ShownName(member).c_str());
-        loop.ReportMember(member, result.problem);
+    while (!stopped && loop.Next(member)) {
+        auto decode = [&loop, &discard, member](size_t worker) {
+            return archive::DecodeMember(loop.Input(), member, loop.Provider(worker), discard);
+        };
+        auto verdict = [&, member](archive::DecodeResult& result) {
+            if (stopped) return;
+            if (result.ok) {
+                ++good;
+                if (!request.quiet) std::printf("OK      %s\n", ShownName(member).c_str());
+                return;
+            }
+            if (loop.PluginMissing(member)) {
+                stopped = true;
+                return;
+            }
+            ++failed;
+            if (!request.quiet) std::printf("FAILED  %s\n", ShownName(member).c_str());
+            loop.ReportMember(member, result.problem);
+        };
+        pipeline.Submit(decode, verdict);
     }
+    if (!stopped) pipeline.Drain();
+    if (stopped) return kExitFailed;
     // A file that is not an archive: its one error, no count of members.
     if (loop.Count() == 0 && loop.Damaged()) {
         loop.Finish();
