@@ -29,6 +29,10 @@ public:
     const std::string& ArchiveName() const { return archiveName; }
     // Bytes of junk before the first header.
     uint64_t SkippedBeforeFirstHeader() const { return skipped; }
+    // After End: true when the file ended right after the last member, without the end mark
+    // (the 0 byte). The archive is read as complete, but a file cut at a member boundary
+    // looks just the same.
+    bool EndMarkMissing() const { return endMarkMissing; }
 
 private:
     // Finds the first header when the archive does not start with one.
@@ -44,6 +48,7 @@ private:
     std::string previousName;
     bool started = false;
     bool ended = false;
+    bool endMarkMissing = false;
     std::string failure;
 };
 
