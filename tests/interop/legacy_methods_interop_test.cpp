@@ -50,14 +50,14 @@ std::vector<std::string> WriteInputs(const std::string& dir) {
 class JlhaLegacyMethods : public ::testing::TestWithParam<LegacyCase> {};
 
 TEST_P(JlhaLegacyMethods, LhasaAndLzhAgreeOnEveryByte) {
-    const std::string forceDir = LZH_JLHA_FORCE_DIR;
-    ASSERT_TRUE(Exists(forceDir + "/Force.class"))
+    const std::string makerDir = LZH_JLHA_FIXTURE_DIR;
+    ASSERT_TRUE(Exists(makerDir + "/JlhaFixture.class"))
         << "the jLHA fixture maker was not compiled: javac is missing (apt-get install "
            "default-jdk-headless libjlha-java; scripts/test-all installs them)";
     ScratchDir dir;
     MakeDirectories(dir / "in");
     const std::vector<std::string> names = WriteInputs(dir / "in");
-    Argv make{"java", "-cp", "/usr/share/java/jlha.jar:" + forceDir, "Force",
+    Argv make{"java", "-cp", "/usr/share/java/jlha.jar:" + makerDir, "JlhaFixture",
               GetParam().method, std::to_string(GetParam().level), dir / "a.lzh"};
     make.insert(make.end(), names.begin(), names.end());
     const RunResult made = RunTool(make, dir / "in");
