@@ -261,15 +261,15 @@ TEST(InvalidStreamsTrees, LoopingTreeNodesEndAsCorruptData) {
     engine.nextBits = 0xA5A5;
 
     uint32_t ended = 0;
-    bool suspended = false;
-    engine.DecodeSymbol(ended, suspended);
+    uint16_t decoded = 0;
+    // The routines stop without completing: the run has failed.
+    bool suspended = engine.DecodeSymbol(decoded, ended) != LZHCoderBase::Done;
     EXPECT_TRUE(suspended);
     EXPECT_EQ(ended, 0u);
     EXPECT_EQ(engine.Status(), ResultCorruptData);
 
     engine.status = ResultOk;
-    suspended = false;
-    engine.DecodePosition(suspended);
+    suspended = engine.DecodePosition(decoded) != LZHCoderBase::Done;
     EXPECT_TRUE(suspended);
     EXPECT_EQ(engine.Status(), ResultCorruptData);
 

@@ -20,24 +20,6 @@ uint16_t PositionBitLength(uint16_t position) {
     return static_cast<uint16_t>(std::bit_width(position));
 }
 
-// Length-code symbols of the symbol-length table.
-constexpr int ZeroLengthSymbol = 0;     // one zero length
-constexpr int ShortZeroRunSymbol = 1;   // 3..18 zero lengths, 4-bit count - 3
-constexpr int LongZeroRunSymbol = 2;    // 20..531 zero lengths, 9-bit count - 20
-constexpr int LengthSymbolOffset = 2;   // length L is coded as symbol L + 2
-constexpr int ShortRunMin = 3;
-constexpr int ShortRunMax = 18;
-constexpr int LongRunMin = 20;
-constexpr int ShortRunWidth = 4;
-constexpr int LongRunWidth = 9;
-
-// Aux lengths up to 6 take 3 bits; longer ones are 111, a 1 per unit above 7 and a closing 0.
-constexpr int LongestShortAuxLength = 6;
-constexpr int ShortAuxLengthWidth = 3;
-constexpr int UnaryLengthOffset = 3;                  // a long length L takes L - 3 bits
-constexpr int ZeroSkipWidth = 2;
-constexpr int MaxZeroSkip = 3;                        // zero lengths one skip field covers
-
 constexpr uint8_t FirstItemFlag = 0x80;  // flag bit of the first item of a group
 constexpr int GroupSize = 8;
 constexpr int FlushBits = 7;             // completes the last byte with zero bits

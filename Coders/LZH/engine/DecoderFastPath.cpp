@@ -262,7 +262,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
     producedTotal += static_cast<uint64_t>(out - entryOutput);
     copyLeft = 0;
     if (corrupt) {
-        status = ResultCorruptData;
+        Fail(ResultCorruptData);
         return false;
     }
     return true;

@@ -58,26 +58,26 @@ public:
 
     // The decoder's routines and state; white-box tests reach them directly for now.
     // ---------------------------------------------------------------- bit input (BitInput.cpp)
-    uint8_t FetchByte(bool& suspended);
-    int FillBits(int n);
-    uint16_t GetBits(int n, bool& suspended);
-    int StartBitInput();
+    RoutineResult FetchByte(uint8_t& byte);
+    RoutineResult FillBits(int n);
+    RoutineResult GetBits(int n, uint16_t& value);  // value: the next n bits
+    RoutineResult StartBitInput();
 
     // ---------------------------------------------------------------- tables (DecodeTables.cpp)
     // Fills the 2^t entries of table (DecodeEntry.h) and the tree for the codes of the m
     // lengths; false for a code that is not complete, or (status set) a corrupt one.
     bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table);
-    bool FailCorruptTable();  // stores ResultCorruptData, returns false
-    bool ReadAuxLengths(int m, int w, int special, bool& suspended);
-    bool ReadSymbolLengths(bool& suspended);
+    bool FailCorruptTable();  // records ResultCorruptData (Fail), returns false
+    // usable: the lengths read form a code (else the stream cannot go on).
+    RoutineResult ReadAuxLengths(int m, int w, int special, bool& usable);
+    RoutineResult ReadSymbolLengths(bool& usable);
     // The symbol the next bits of nextBits code for (table, then tree), without consuming
     // them; -1 when the table and trees lead nowhere (corrupt data).
     int LookupCode(const LZHDecode::Entry* table, int m, int t) const;
-    bool FailCorrupt(bool& suspended);  // stores ResultCorruptData, unwinds as a suspension
 
     // ---------------------------------------------------------------- decoder (Decoder.cpp)
-    uint16_t DecodeSymbol(uint32_t& ended, bool& suspended);
-    uint16_t DecodePosition(bool& suspended);
+    RoutineResult DecodeSymbol(uint16_t& symbol, uint32_t& ended);
+    RoutineResult DecodePosition(uint16_t& position);
     CoderResult RunDecodeLoop(uint32_t outSize, uint32_t* produced);
     // Fast path (DecoderFastPath.cpp): decodes whole items of the current block while far
     // from every edge; false when it found corrupt data (status is then set).
