@@ -29,33 +29,33 @@ enum : int32_t { kStartBitInputFill = 1 };
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::FetchByte(uint8_t& byte) {
     switch (PopTag()) {
     case FreshEntry:
-        if (inputPos < inputAvail - 1) {
-            ++inputPos;
-            byte = inputCopy[inputPos];
+        if (decoder.inputPos < decoder.inputAvail - 1) {
+            ++decoder.inputPos;
+            byte = decoder.inputCopy[decoder.inputPos];
             return Done;
         }
         // The block is used up.
-        if (firstFillPending != 0) {
+        if (decoder.firstBlockUnopened != 0) {
             // The first block of the run was handed over before the first buffer call.
-            firstFillPending = 0;
-        } else if (inputEnded != 0) {
-            blockSize = 0;  // no more input: zero bytes for ever
+            decoder.firstBlockUnopened = 0;
+        } else if (decoder.lastBlockHandedOver != 0) {
+            input.blockSize = 0;  // no more input: zero bytes for ever
         } else {
-            awaitingBlock = true;
+            decoder.awaitingBlock = true;
             return Suspend(kFetchByteOpenBlock);
         }
         [[fallthrough]];
     case kFetchByteOpenBlock:
         break;
     }
-    inputAvail = blockSize;
-    if (inputAvail == 0) {
-        ++phantomBytes;
+    decoder.inputAvail = input.blockSize;
+    if (decoder.inputAvail == 0) {
+        ++decoder.phantomBytes;
         byte = 0;
         return Done;
     }
-    inputPos = 0;
-    byte = inputCopy[0];
+    decoder.inputPos = 0;
+    byte = decoder.inputCopy[0];
     return Done;
 }
 
@@ -63,7 +63,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::FillBits(int n) {
     const auto saved = std::tie(n);
     int32_t step = PopTag();
     if (step == FreshEntry) {
-        nextBits = static_cast<uint16_t>(nextBits << n);
+        decoder.nextBits = static_cast<uint16_t>(decoder.nextBits << n);
         step = kFillBitsShiftIn;
     } else {
         RestoreValues(saved);
@@ -71,19 +71,19 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::FillBits(int n) {
     for (;;) {
         switch (step) {
         case kFillBitsShiftIn:
-            if (n <= pendingBits) {
-                pendingBits = static_cast<uint8_t>(pendingBits - n);
-                nextBits = static_cast<uint16_t>(nextBits | (pendingByte >> pendingBits));
+            if (n <= decoder.pendingBits) {
+                decoder.pendingBits = static_cast<uint8_t>(decoder.pendingBits - n);
+                decoder.nextBits = static_cast<uint16_t>(decoder.nextBits | (decoder.pendingByte >> decoder.pendingBits));
                 return Done;
             }
-            n -= pendingBits;
+            n -= decoder.pendingBits;
             // The consumed high bits of pendingByte land on the same stream bits already in
             // nextBits (or beyond its top), so OR-ing the whole byte is harmless.
-            nextBits = static_cast<uint16_t>(nextBits | (pendingByte << n));
+            decoder.nextBits = static_cast<uint16_t>(decoder.nextBits | (decoder.pendingByte << n));
             [[fallthrough]];
         case kFillBitsFetch:
-            if (const RoutineResult r = FetchByte(pendingByte); r != Done) return StopAt(kFillBitsFetch, r, saved);
-            pendingBits = 8;
+            if (const RoutineResult r = FetchByte(decoder.pendingByte); r != Done) return StopAt(kFillBitsFetch, r, saved);
+            decoder.pendingBits = 8;
             step = kFillBitsShiftIn;
             break;
         default:
@@ -98,7 +98,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::GetBits(int n, uint16_t& value) {
     const auto saved = std::tie(x);
     switch (PopTag()) {
     case FreshEntry:
-        x = n == 0 ? 0 : static_cast<uint16_t>(nextBits >> (16 - n));
+        x = n == 0 ? 0 : static_cast<uint16_t>(decoder.nextBits >> (16 - n));
         break;
     case kGetBitsRefill:
         RestoreValues(saved);
@@ -112,13 +112,13 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::GetBits(int n, uint16_t& value) {
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::StartBitInput() {
     switch (PopTag()) {
     case FreshEntry:
-        nextBits = 0;
-        pendingBits = 0;
-        pendingByte = 0;
-        itemsLeft = 0;  // no block read yet
-        phantomBytes = 0;
-        inputPos = NoBlockOpen;
-        inputAvail = 1;
+        decoder.nextBits = 0;
+        decoder.pendingBits = 0;
+        decoder.pendingByte = 0;
+        decoder.itemsLeft = 0;  // no block read yet
+        decoder.phantomBytes = 0;
+        decoder.inputPos = NoBlockOpen;
+        decoder.inputAvail = 1;
         [[fallthrough]];
     case kStartBitInputFill:
         if (const RoutineResult r = FillBits(16); r != Done) return StopAt(kStartBitInputFill, r);

@@ -44,8 +44,8 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
     // A new tree node, or 0 when the tree is full (node 0 is never a tree node).
     auto newNode = [&]() -> uint16_t {
         if (avail >= static_cast<uint32_t>(TreeNodeLimit)) return 0;
-        treeLeft[avail] = 0;
-        treeRight[avail] = 0;
+        decoder.treeLeft[avail] = 0;
+        decoder.treeRight[avail] = 0;
         return static_cast<uint16_t>(avail++);
     };
     const uint32_t mask = 1u << (15 - t);
@@ -69,7 +69,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
             if (!LZHDecode::IsTree(root)) return FailCorruptTable();
             uint16_t node = static_cast<uint16_t>(LZHDecode::ValueOf(root));
             for (int step = len - t; step > 1; --step) {
-                uint16_t& child = (k & mask) != 0 ? treeRight[node] : treeLeft[node];
+                uint16_t& child = (k & mask) != 0 ? decoder.treeRight[node] : decoder.treeLeft[node];
                 if (child == 0) {
                     child = newNode();
                     if (child == 0) return FailCorruptTable();
@@ -78,7 +78,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
                 node = child;
                 k = (k << 1) & 0xFFFF;
             }
-            ((k & mask) != 0 ? treeRight[node] : treeLeft[node]) = static_cast<uint16_t>(s);
+            ((k & mask) != 0 ? decoder.treeRight[node] : decoder.treeLeft[node]) = static_cast<uint16_t>(s);
         }
         start[len] = next;
     }
@@ -91,11 +91,11 @@ bool LZHCoderFrozen::FailCorruptTable() {
 }
 
 int LZHCoderFrozen::LookupCode(const LZHDecode::Entry* table, int m, int t) const {
-    const LZHDecode::Entry e = table[nextBits >> (16 - t)];
+    const LZHDecode::Entry e = table[decoder.nextBits >> (16 - t)];
     if (!LZHDecode::IsTree(e)) return static_cast<int>(LZHDecode::ValueOf(e));
     int length = 0;
-    return LZHDecode::WalkTree(e, static_cast<uint32_t>(nextBits) << (16 + t), t, static_cast<uint32_t>(m), treeLeft,
-                               treeRight, length);
+    return LZHDecode::WalkTree(e, static_cast<uint32_t>(decoder.nextBits) << (16 + t), t, static_cast<uint32_t>(m), decoder.treeLeft,
+                               decoder.treeRight, length);
 }
 
 namespace {
@@ -161,22 +161,22 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
         case kAuxSingleValue: {
             if (const RoutineResult r = GetBits(w, field); r != Done) return StopAt(kAuxSingleValue, r);
             // A one-symbol code: every item decodes to the value without consuming bits.
-            for (int k = 0; k < m; ++k) readAuxLen[k] = 0;
+            for (int k = 0; k < m; ++k) decoder.readAuxLen[k] = 0;
             const LZHDecode::Entry entry = field < m ? LZHDecode::SymbolEntry(field, 0) : LZHDecode::UnusedEntry;
-            for (int k = 0; k < AuxLookupSize; ++k) auxLookup[k] = entry;
+            for (int k = 0; k < AuxLookupSize; ++k) decoder.auxLookup[k] = entry;
             usable = true;
             return Done;
         }
 
         case kAuxNextLength:
             if (i >= n) {
-                for (; i < m; ++i) readAuxLen[i] = 0;
-                usable = BuildDecodeTable(readAuxLen, m, AuxTableBits, auxLookup);
+                for (; i < m; ++i) decoder.readAuxLen[i] = 0;
+                usable = BuildDecodeTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup);
                 return Done;
             }
-            c = nextBits >> (16 - ShortAuxLengthWidth);
+            c = decoder.nextBits >> (16 - ShortAuxLengthWidth);
             if (c == UnaryLengthMark) {
-                for (uint32_t mask = 1u << (15 - ShortAuxLengthWidth); (nextBits & mask) != 0; mask >>= 1) ++c;
+                for (uint32_t mask = 1u << (15 - ShortAuxLengthWidth); (decoder.nextBits & mask) != 0; mask >>= 1) ++c;
             }
             // The unary form reaches 20; the code lengths of this format stop at 16.
             if (c > MaxCodeLength) return Fail(ResultCorruptData);
@@ -188,7 +188,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
             const int width = c <= LongestShortAuxLength ? ShortAuxLengthWidth : c - UnaryLengthOffset;
             if (const RoutineResult r = FillBits(width); r != Done) return StopAt(step, r, consuming);
             if (i >= MaxAuxLengths) return Fail(ResultCorruptData);
-            readAuxLen[i++] = static_cast<uint16_t>(c);
+            decoder.readAuxLen[i++] = static_cast<uint16_t>(c);
             step = i == special ? kAuxZeroCount : kAuxNextLength;
             break;
         }
@@ -197,7 +197,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
             if (const RoutineResult r = GetBits(ZeroSkipWidth, field); r != Done) return StopAt(kAuxZeroCount, r, skipping);
             for (int z = field; z > 0; --z) {
                 if (i >= MaxAuxLengths) return Fail(ResultCorruptData);
-                readAuxLen[i++] = 0;
+                decoder.readAuxLen[i++] = 0;
             }
             step = kAuxNextLength;
             break;
@@ -238,7 +238,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
     auto storeZeros = [&] {
         for (; run > 0; --run) {
             if (i >= MaxSymbolLengths) return false;
-            readSymbolLen[i++] = 0;
+            decoder.readSymbolLen[i++] = 0;
         }
         return true;
     };
@@ -255,30 +255,30 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
             if (const RoutineResult r = GetBits(SymbolCountWidth, field); r != Done) {
                 return StopAt(kSymbolSingleValue, r);
             }
-            std::memset(readSymbolLen, 0, SymbolCount * sizeof readSymbolLen[0]);
+            std::memset(decoder.readSymbolLen, 0, SymbolCount * sizeof decoder.readSymbolLen[0]);
             const LZHDecode::Entry entry =
                 field < SymbolCount ? LZHDecode::SymbolEntry(field, 0) : LZHDecode::UnusedEntry;
-            for (int k = 0; k < (1 << SymbolTableBits); ++k) symbolLookup[k] = entry;
+            for (int k = 0; k < (1 << SymbolTableBits); ++k) decoder.symbolLookup[k] = entry;
             usable = true;
             return Done;
         }
 
         case kSymbolNextLength:
             if (i >= n) {
-                for (; i < SymbolCount; ++i) readSymbolLen[i] = 0;
-                usable = BuildDecodeTable(readSymbolLen, SymbolCount, SymbolTableBits, symbolLookup);
+                for (; i < SymbolCount; ++i) decoder.readSymbolLen[i] = 0;
+                usable = BuildDecodeTable(decoder.readSymbolLen, SymbolCount, SymbolTableBits, decoder.symbolLookup);
                 return Done;
             }
-            x = LookupCode(auxLookup, LengthCodeCount, AuxTableBits);
+            x = LookupCode(decoder.auxLookup, LengthCodeCount, AuxTableBits);
             if (x < 0) return Fail(ResultCorruptData);
             step = kSymbolLengthCode;
             [[fallthrough]];
 
         case kSymbolLengthCode:
-            if (const RoutineResult r = FillBits(readAuxLen[x]); r != Done) return StopAt(kSymbolLengthCode, r, consuming);
+            if (const RoutineResult r = FillBits(decoder.readAuxLen[x]); r != Done) return StopAt(kSymbolLengthCode, r, consuming);
             if (x > LengthSymbolOffset) {
                 if (i >= MaxSymbolLengths) return Fail(ResultCorruptData);
-                readSymbolLen[i++] = static_cast<uint16_t>(x - LengthSymbolOffset);
+                decoder.readSymbolLen[i++] = static_cast<uint16_t>(x - LengthSymbolOffset);
                 step = kSymbolNextLength;
             } else if (x == ZeroLengthSymbol) {
                 run = 1;

@@ -9,18 +9,18 @@
 using namespace LZHFormat;
 
 CoderResult LZHCoderFrozen::PrepareUncompressBuffer(const uint8_t* data, uint32_t length) {
-    if (inputCopy == nullptr) return ResultNotReady;
+    if (decoder.inputCopy == nullptr) return ResultNotReady;
     // The bit input reads at most windowSize + 1 bytes of a block; a longer block or a missing
     // one would leave it reading bytes that were never copied.
-    if ((data == nullptr && length != 0) || length > static_cast<uint32_t>(windowSize) + 1) {
+    if ((data == nullptr && length != 0) || length > static_cast<uint32_t>(decoder.windowSize) + 1) {
         return ResultInvalidArgument;
     }
-    if (inputEnded != 0) return ResultOk;  // blocks after the end of the input are ignored
-    if (length < static_cast<uint32_t>(windowSize)) inputEnded = 1;
-    blockData = data;
-    if (length != 0) std::memcpy(inputCopy, data, length);
-    blockSize = length;
-    awaitingBlock = false;
+    if (decoder.lastBlockHandedOver != 0) return ResultOk;  // blocks after the end of the input are ignored
+    if (length < static_cast<uint32_t>(decoder.windowSize)) decoder.lastBlockHandedOver = 1;
+    input.blockData = data;
+    if (length != 0) std::memcpy(decoder.inputCopy, data, length);
+    input.blockSize = length;
+    decoder.awaitingBlock = false;
     return ResultOk;
 }
 
@@ -71,12 +71,12 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
     bool usable = true;
 
     int32_t step = PopTag();
-    if (step == FreshEntry) step = itemsLeft == 0 ? kSymbolItemCount : kSymbolLookup;
+    if (step == FreshEntry) step = decoder.itemsLeft == 0 ? kSymbolItemCount : kSymbolLookup;
     if (step == kSymbolConsume) RestoreValues(saved);
 
     switch (step) {
     case kSymbolItemCount:
-        if (const RoutineResult r = GetBits(ItemCountWidth, itemsLeft); r != Done) return StopAt(kSymbolItemCount, r);
+        if (const RoutineResult r = GetBits(ItemCountWidth, decoder.itemsLeft); r != Done) return StopAt(kSymbolItemCount, r);
         [[fallthrough]];
     case kSymbolLengthTable:
         if (const RoutineResult r = ReadAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, usable);
@@ -90,19 +90,19 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
         if (!usable) break;
         [[fallthrough]];
     case kSymbolPositionTable:
-        if (const RoutineResult r = ReadAuxLengths(decodePositionCodes, decodePositionWidth, NoSpecialIndex, usable);
+        if (const RoutineResult r = ReadAuxLengths(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex, usable);
             r != Done) {
             return StopAt(kSymbolPositionTable, r);
         }
-        if (itemsLeft == 0 || !usable) break;
+        if (decoder.itemsLeft == 0 || !usable) break;
         [[fallthrough]];
     case kSymbolLookup:
-        --itemsLeft;
-        c = LookupCode(symbolLookup, SymbolCount, SymbolTableBits);
+        --decoder.itemsLeft;
+        c = LookupCode(decoder.symbolLookup, SymbolCount, SymbolTableBits);
         if (c < 0) return Fail(ResultCorruptData);
         [[fallthrough]];
     case kSymbolConsume:
-        if (const RoutineResult r = FillBits(readSymbolLen[c]); r != Done) return StopAt(kSymbolConsume, r, saved);
+        if (const RoutineResult r = FillBits(decoder.readSymbolLen[c]); r != Done) return StopAt(kSymbolConsume, r, saved);
         symbol = static_cast<uint16_t>(c);
         return Done;
     }
@@ -127,11 +127,11 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodePosition(uint16_t& position)
 
     switch (tag) {
     case FreshEntry:
-        j = LookupCode(auxLookup, decodePositionCodes, AuxTableBits);
+        j = LookupCode(decoder.auxLookup, decoder.decodePositionCodes, AuxTableBits);
         if (j < 0) return Fail(ResultCorruptData);
         [[fallthrough]];
     case kPositionConsume:
-        if (const RoutineResult r = FillBits(readAuxLen[j]); r != Done) return StopAt(kPositionConsume, r, consuming);
+        if (const RoutineResult r = FillBits(decoder.readAuxLen[j]); r != Done) return StopAt(kPositionConsume, r, consuming);
         if (j == 0) {
             position = 0;
             return Done;
@@ -148,23 +148,23 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodePosition(uint16_t& position)
 }
 
 CoderResult LZHCoderFrozen::UncompressBuffer(uint8_t* out, uint32_t outSize, uint32_t* produced) {
-    if (inputCopy == nullptr) return ResultNotReady;
+    if (decoder.inputCopy == nullptr) return ResultNotReady;
     // The ring always spans windowSize bytes, whatever outSize says.
-    if (out == nullptr || produced == nullptr || outSize < static_cast<uint32_t>(windowSize)) {
+    if (out == nullptr || produced == nullptr || outSize < static_cast<uint32_t>(decoder.windowSize)) {
         return ResultInvalidArgument;
     }
     *produced = 0;
     // A failed run stays failed, and a finished one stays finished, without touching anything.
     if (!Succeeded(status)) return status;
     // Input was asked for and no block has come since: ask again rather than re-read the old one.
-    if (decodeFinished || awaitingBlock) return ResultInputConsumed;
+    if (decoder.decodeFinished || decoder.awaitingBlock) return ResultInputConsumed;
 
-    outputBuffer = out;
+    decoder.outputBuffer = out;
     return EndBufferCall(RunDecodeLoop(outSize, produced));
 }
 
 CoderResult LZHCoderFrozen::RunDecodeLoop(uint32_t outSize, uint32_t* produced) {
-    uint8_t* const ring = outputBuffer;
+    uint8_t* const ring = decoder.outputBuffer;
     int32_t step = PopTag();
     if (step == FreshEntry) step = kLoopBegin;
 
@@ -175,14 +175,14 @@ CoderResult LZHCoderFrozen::RunDecodeLoop(uint32_t outSize, uint32_t* produced) 
     };
     // The ring is full and goes to the host, which calls again with it emptied.
     auto deliverRing = [&](int32_t resumeTag) {
-        *produced = static_cast<uint32_t>(outputPos);
+        *produced = static_cast<uint32_t>(decoder.outputPos);
         Suspend(resumeTag);
         return ResultOk;
     };
     // One byte of a match copy is done; true while the match goes on.
     auto copyGoesOn = [&] {
-        if (++copyFrom == windowSize) copyFrom = 0;
-        return --copyLeft > 0;
+        if (++decoder.copyFrom == decoder.windowSize) decoder.copyFrom = 0;
+        return --decoder.copyLeft > 0;
     };
 
     for (;;) {
@@ -190,95 +190,95 @@ CoderResult LZHCoderFrozen::RunDecodeLoop(uint32_t outSize, uint32_t* produced) 
         case kLoopBegin:
             // Bytes before the start of the data count as spaces.
             std::memset(ring, InitialWindowByte, outSize);
-            step = firstFillPending != 0 ? kLoopStartInput : kLoopNextItem;
+            step = decoder.firstBlockUnopened != 0 ? kLoopStartInput : kLoopNextItem;
             break;
 
         case kLoopStartInput:
             if (const RoutineResult r = StartBitInput(); r != Done) return stop(r);
-            firstFillPending = 0;
+            decoder.firstBlockUnopened = 0;
             step = kLoopNextItem;
             break;
 
         case kLoopRingFullLiteral:
-            outputPos = 0;  // the host has taken the full ring
+            decoder.outputPos = 0;  // the host has taken the full ring
             [[fallthrough]];
         case kLoopNextItem:
             step = kLoopSymbol;
             // Items made of the zero bits that stand in after the end of the input are not data.
-            if (producedTotal >= expectedSize || (phantomBytes != 0 && ConsumedPastInput())) {
+            if (decoder.producedTotal >= decoder.expectedSize || (decoder.phantomBytes != 0 && decoder.ConsumedPastInput())) {
                 step = kLoopStreamEnd;
                 break;
             }
-            if (itemsLeft != 0 && !DecodeItemsFast()) return status;
-            if (producedTotal >= expectedSize) {
+            if (decoder.itemsLeft != 0 && !DecodeItemsFast()) return status;
+            if (decoder.producedTotal >= decoder.expectedSize) {
                 step = kLoopStreamEnd;
                 break;
             }
             [[fallthrough]];
         case kLoopSymbol: {
             uint16_t c = 0;
-            if (const RoutineResult r = DecodeSymbol(c, blocksEnded); r != Done) return stop(r);
-            if (blocksEnded != 0) {
+            if (const RoutineResult r = DecodeSymbol(c, decoder.blocksEnded); r != Done) return stop(r);
+            if (decoder.blocksEnded != 0) {
                 step = kLoopStreamEnd;
                 break;
             }
             if (c < FirstMatchSymbol) {
-                ring[outputPos++] = static_cast<uint8_t>(c);
-                ++producedTotal;
-                if (outputPos == windowSize) return deliverRing(kLoopRingFullLiteral);
+                ring[decoder.outputPos++] = static_cast<uint8_t>(c);
+                ++decoder.producedTotal;
+                if (decoder.outputPos == decoder.windowSize) return deliverRing(kLoopRingFullLiteral);
                 step = kLoopNextItem;
                 break;
             }
             // A match counts whole as soon as its symbol is decoded; the last one is cut so that
             // the output stops exactly at the expected size.
-            copyLeft = c - MatchSymbolOffset;
-            if (static_cast<uint64_t>(copyLeft) > expectedSize - producedTotal) {
-                copyLeft = static_cast<int32_t>(expectedSize - producedTotal);
+            decoder.copyLeft = c - MatchSymbolOffset;
+            if (static_cast<uint64_t>(decoder.copyLeft) > decoder.expectedSize - decoder.producedTotal) {
+                decoder.copyLeft = static_cast<int32_t>(decoder.expectedSize - decoder.producedTotal);
             }
-            producedTotal += static_cast<uint64_t>(copyLeft);
+            decoder.producedTotal += static_cast<uint64_t>(decoder.copyLeft);
             step = kLoopPosition;
             [[fallthrough]];
         }
         case kLoopPosition: {
             uint16_t p = 0;
             if (const RoutineResult r = DecodePosition(p); r != Done) return stop(r);
-            copyFrom = outputPos - p - 1;
-            if (copyFrom < 0) copyFrom += windowSize;
+            decoder.copyFrom = decoder.outputPos - p - 1;
+            if (decoder.copyFrom < 0) decoder.copyFrom += decoder.windowSize;
             step = kLoopNextItem;
-            if (outputPos > copyFrom && outputPos < windowSize - RingEdgeReach) {
+            if (decoder.outputPos > decoder.copyFrom && decoder.outputPos < decoder.windowSize - RingEdgeReach) {
                 // Neither index reaches the end of the ring; byte by byte so that an
                 // overlapping match repeats its pattern.
-                for (; copyLeft > 0; --copyLeft) ring[outputPos++] = ring[copyFrom++];
+                for (; decoder.copyLeft > 0; --decoder.copyLeft) ring[decoder.outputPos++] = ring[decoder.copyFrom++];
                 break;
             }
             [[fallthrough]];
         }
         case kLoopCopy:
             do {
-                ring[outputPos++] = ring[copyFrom];
-                if (outputPos == windowSize) return deliverRing(kLoopRingFullMatch);
+                ring[decoder.outputPos++] = ring[decoder.copyFrom];
+                if (decoder.outputPos == decoder.windowSize) return deliverRing(kLoopRingFullMatch);
             } while (copyGoesOn());
             step = kLoopNextItem;
             break;
 
         case kLoopRingFullMatch:
-            outputPos = 0;  // the host has taken the full ring
+            decoder.outputPos = 0;  // the host has taken the full ring
             step = copyGoesOn() ? kLoopCopy : kLoopNextItem;
             break;
 
         case kLoopStreamEnd:
             // Valid streams reach the expected size before their blocks or their input end.
-            if (producedTotal < expectedSize || ConsumedPastInput()) Fail(ResultCorruptData);
-            if (outputPos == 0) {
-                decodeFinished = true;
+            if (decoder.producedTotal < decoder.expectedSize || decoder.ConsumedPastInput()) Fail(ResultCorruptData);
+            if (decoder.outputPos == 0) {
+                decoder.decodeFinished = true;
                 return ResultInputConsumed;
             }
-            *produced = static_cast<uint32_t>(outputPos);
+            *produced = static_cast<uint32_t>(decoder.outputPos);
             Suspend(kLoopEnded);
             return ResultOk;
 
         case kLoopEnded:
-            decodeFinished = true;
+            decoder.decodeFinished = true;
             return ResultInputConsumed;
 
         default:

@@ -7,7 +7,8 @@
 // switch on the tag it pops, with a case label on every resume point, and reports Done,
 // Suspended or Failed (LZHCoderBase.h).
 //
-// The compressor's state is one record, LZHEncoderState.h.
+// The state is one record per direction, each in a header of its own (LZHDecoderState.h,
+// LZHEncoderState.h), and the input hand-off they share.
 //
 // The code is split by concern:
 //   LZHCoderFrozen.cpp  construction, reset, Init/Final, array ownership
@@ -26,8 +27,16 @@
 #include "Coders/LZH/engine/DecodeEntry.h"
 #include "Coders/LZH/engine/DictionaryLayout.h"
 #include "Coders/LZH/engine/LZHCoderBase.h"
+#include "Coders/LZH/engine/LZHDecoderState.h"
 #include "Coders/LZH/engine/LZHEncoderState.h"
 #include "Coders/LZH/engine/StreamFormat.h"
+
+// The input block the host handed over last, shared by both directions: the compressor reads it
+// in place, the decompressor copies it into its own buffer.
+struct LZHInputHandoff {
+    const uint8_t* blockData = nullptr;
+    int64_t blockSize = 0;
+};
 
 class LZHCoderFrozen : public LZHCoderBase {
 public:
@@ -56,7 +65,24 @@ public:
 
     CoderResult Status() const { return status; }
 
-    // The decoder's routines and state; white-box tests reach them directly for now.
+private:
+    // White-box tests reach the routines and the state below through this one door
+    // (tests/support/EngineProbe.h), never through public members.
+    friend class LZHEngineProbe;
+
+    // ---------------------------------------------------------------- shell (LZHCoderFrozen.cpp)
+    void ResetEngine();
+    // The one place where a routine's failure is recorded: status takes it, and the routine
+    // reports Failed to its caller.
+    RoutineResult Fail(CoderResult failure);
+    // What a buffer call returns: its own result, or status once the run has failed. A
+    // suspension deeper than the stacks hold cannot be resumed and fails the run here.
+    CoderResult EndBufferCall(CoderResult result);
+    bool AllocateDecoderArrays();
+    void FreeDecoderArrays();
+    bool AllocateEncoderArrays();
+    void FreeEncoderArrays();
+
     // ---------------------------------------------------------------- bit input (BitInput.cpp)
     RoutineResult FetchByte(uint8_t& byte);
     RoutineResult FillBits(int n);
@@ -82,73 +108,6 @@ public:
     // Fast path (DecoderFastPath.cpp): decodes whole items of the current block while far
     // from every edge; false when it found corrupt data (status is then set).
     bool DecodeItemsFast();
-
-    // ================================================================ state
-    // Status
-    CoderResult status = ResultOk;
-
-    // Decompressor parameters (from the method)
-    uint8_t decodeDictBits = 0;
-    uint8_t decodePositionCodes = 0;
-    uint8_t decodePositionWidth = 0;
-    int32_t windowSize = 0;
-
-    // Input handoff, shared by both directions
-    const uint8_t* blockData = nullptr;
-    int64_t blockSize = 0;
-    // The decoder's: the last block has been handed over; the bit input has not opened the
-    // first block yet.
-    uint32_t inputEnded = 0;
-    uint32_t firstFillPending = 0;
-
-    // Decoder input
-    uint8_t* inputCopy = nullptr;
-    uint16_t nextBits = 0;
-    uint8_t pendingByte = 0;
-    uint8_t pendingBits = 0;
-    int64_t inputPos = 0;
-    int64_t inputAvail = 0;
-    bool awaitingBlock = false;  // input was asked for and no block has been handed over since
-    uint64_t phantomBytes = 0;   // zero bytes FetchByte made up after the end of the input
-    // True when bits beyond the end of the input have been consumed (not merely looked ahead at).
-    bool ConsumedPastInput() const { return phantomBytes * 8 > 16u + pendingBits; }
-
-    // Decoder tables
-    uint16_t* readSymbolLen = nullptr;  // 511
-    uint16_t* readAuxLen = nullptr;     // 20
-    LZHDecode::Entry* symbolLookup = nullptr;  // 4,097
-    LZHDecode::Entry* auxLookup = nullptr;     // 256
-    uint16_t* treeLeft = nullptr;       // 1,020
-    uint16_t* treeRight = nullptr;      // 1,020
-    uint16_t itemsLeft = 0;
-
-    // Decoder output
-    uint8_t* outputBuffer = nullptr;
-    int32_t outputPos = 0;
-    int32_t copyFrom = 0;
-    int32_t copyLeft = 0;
-    uint64_t producedTotal = 0;
-    uint64_t expectedSize = 0;
-    uint32_t blocksEnded = 0;
-    bool decodeFinished = false;  // the end of the stream has been reported to the host
-
-private:
-    // White-box tests reach the routines and the state below through this one door
-    // (tests/support/EngineProbe.h), never through public members.
-    friend class LZHEngineProbe;
-
-    // ---------------------------------------------------------------- shell (LZHCoderFrozen.cpp)
-    void ResetEngine();
-    // The one place where a routine's failure is recorded: status takes it, and the routine
-    // reports Failed to its caller.
-    RoutineResult Fail(CoderResult failure);
-    // What a buffer call returns: its own result, or status once the run has failed. A
-    // suspension deeper than the stacks hold cannot be resumed and fails the run here.
-    CoderResult EndBufferCall(CoderResult result);
-    bool AllocateDecoderArrays();
-    void FreeDecoderArrays();
-    bool AllocateEncoderArrays();
-    void FreeEncoderArrays();
 
     // ---------------------------------------------------------------- bit output (BitOutput.cpp)
     RoutineResult WriteBits(int count, uint16_t value);
@@ -210,8 +169,10 @@ private:
     CoderResult RunCompressLoop(int32_t tag);
 
     // ================================================================ state
-    // The compressor's state
-    LZHEncoderState encoder;
+    CoderResult status = ResultOk;
+    LZHInputHandoff input;    // the host's current input block
+    LZHDecoderState decoder;  // the decompressor's state
+    LZHEncoderState encoder;  // the compressor's state
 
     // Test hook
     ItemObserver itemObserver = nullptr;
