@@ -60,13 +60,13 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::FetchByte(uint8_t& byte) {
 }
 
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::FillBits(int n) {
-    const auto saved = std::tie(n);
+    auto saved = [&] { return std::tie(n); };
     int32_t step = PopTag();
     if (step == FreshEntry) {
         decoder.nextBits = static_cast<uint16_t>(decoder.nextBits << n);
         step = kFillBitsShiftIn;
     } else {
-        RestoreValues(saved);
+        RestoreValues(saved());
     }
     for (;;) {
         switch (step) {
@@ -82,7 +82,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::FillBits(int n) {
             decoder.nextBits = static_cast<uint16_t>(decoder.nextBits | (decoder.pendingByte << n));
             [[fallthrough]];
         case kFillBitsFetch:
-            if (const RoutineResult r = FetchByte(decoder.pendingByte); r != Done) return StopAt(kFillBitsFetch, r, saved);
+            if (const RoutineResult r = FetchByte(decoder.pendingByte); r != Done) return StopAt(kFillBitsFetch, r, saved());
             decoder.pendingBits = 8;
             step = kFillBitsShiftIn;
             break;
@@ -95,16 +95,16 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::FillBits(int n) {
 
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::GetBits(int n, uint16_t& value) {
     uint16_t x = 0;
-    const auto saved = std::tie(x);
+    auto saved = [&] { return std::tie(x); };
     switch (PopTag()) {
     case FreshEntry:
         x = n == 0 ? 0 : static_cast<uint16_t>(decoder.nextBits >> (16 - n));
         break;
     case kGetBitsRefill:
-        RestoreValues(saved);
+        RestoreValues(saved());
         break;
     }
-    if (const RoutineResult r = FillBits(n); r != Done) return StopAt(kGetBitsRefill, r, saved);
+    if (const RoutineResult r = FillBits(n); r != Done) return StopAt(kGetBitsRefill, r, saved());
     value = x;
     return Done;
 }

@@ -35,7 +35,7 @@ enum : int32_t { kBufferItemWriteBlock = 1 };
 // and counts its frequencies. An item that needs a new flag byte when the buffer is past the
 // threshold first writes the buffered block, then starts the next block.
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16_t position) {
-    const auto saved = std::tie(position, symbol);
+    auto saved = [&] { return std::tie(position, symbol); };
     // A new group of eight items starts with its flag byte.
     auto openGroup = [&] {
         encoder.flagPos = encoder.itemPos;
@@ -43,7 +43,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16
     };
 
     const int32_t tag = PopTag();
-    if (tag != FreshEntry) RestoreValues(saved);
+    if (tag != FreshEntry) RestoreValues(saved());
     switch (tag) {
     case FreshEntry:
         if (itemObserver != nullptr) itemObserver(itemObserverContext, symbol, position);
@@ -56,7 +56,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16
         }
         [[fallthrough]];
     case kBufferItemWriteBlock:
-        if (const RoutineResult r = WriteBlock(); r != Done) return StopAt(kBufferItemWriteBlock, r, saved);
+        if (const RoutineResult r = WriteBlock(); r != Done) return StopAt(kBufferItemWriteBlock, r, saved());
         encoder.itemPos = 0;
         openGroup();
         break;
@@ -396,15 +396,15 @@ enum : int32_t {
 // a countWidth-bit count; after the length at index special - 1 a 2-bit field skips up to
 // three zero lengths (special is NoSpecialIndex for the position code).
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWidth, int special) {
-    const auto saved = std::tie(special, countWidth, n);
+    auto saved = [&] { return std::tie(special, countWidth, n); };
     int32_t step = PopTag();
     if (step != FreshEntry) {
-        RestoreValues(saved);
+        RestoreValues(saved());
     } else {
         while (n > 0 && encoder.auxLen[n - 1] == 0) --n;
         step = kAuxLengthsCount;
     }
-    auto stop = [&](RoutineResult callee) { return StopAt(step, callee, saved); };
+    auto stop = [&](RoutineResult callee) { return StopAt(step, callee, saved()); };
 
     for (;;) {
         switch (step) {
@@ -472,16 +472,16 @@ enum : int32_t { kEmitPositionCode = 1, kEmitPositionExtraBits = 2 };
 // Writes a match position as the code of its bit length b and, for b >= 2, the b - 1 bits
 // below its leading 1.
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitPosition(uint16_t p) {
-    const auto saved = std::tie(p);
+    auto saved = [&] { return std::tie(p); };
     const int32_t tag = PopTag();
-    if (tag != FreshEntry) RestoreValues(saved);
+    if (tag != FreshEntry) RestoreValues(saved());
     switch (tag) {
     case FreshEntry:
         encoder.posBits = PositionBitLength(p);
         [[fallthrough]];
     case kEmitPositionCode:
         if (const RoutineResult r = WriteBits(encoder.auxLen[encoder.posBits], encoder.auxCode[encoder.posBits]); r != Done) {
-            return StopAt(kEmitPositionCode, r, saved);
+            return StopAt(kEmitPositionCode, r, saved());
         }
         [[fallthrough]];
     case kEmitPositionExtraBits:
@@ -489,7 +489,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitPosition(uint16_t p) {
             const int extraBits = encoder.posBits - 1;
             const auto extra = static_cast<uint16_t>(p & ((1u << extraBits) - 1));
             if (const RoutineResult r = WriteBits(extraBits, extra); r != Done) {
-                return StopAt(kEmitPositionExtraBits, r, saved);
+                return StopAt(kEmitPositionExtraBits, r, saved());
             }
         }
         break;

@@ -132,8 +132,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
     int i = 0;  // index of the next length
     int n = 0;  // count of the lengths the table stores
     int c = 0;  // the length being consumed
-    const auto consuming = std::tie(i, n, c);
-    const auto skipping = std::tie(i, n);
+    auto consuming = [&] { return std::tie(i, n, c); };
+    auto skipping = [&] { return std::tie(i, n); };
     uint16_t field = 0;
 
     int32_t step = PopTag();
@@ -143,10 +143,10 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
         break;
     case kAuxShortLength:
     case kAuxLongLength:
-        RestoreValues(consuming);
+        RestoreValues(consuming());
         break;
     case kAuxZeroCount:
-        RestoreValues(skipping);
+        RestoreValues(skipping());
         break;
     }
 
@@ -186,7 +186,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
         case kAuxShortLength:
         case kAuxLongLength: {
             const int width = c <= LongestShortAuxLength ? ShortAuxLengthWidth : c - UnaryLengthOffset;
-            if (const RoutineResult r = FillBits(width); r != Done) return StopAt(step, r, consuming);
+            if (const RoutineResult r = FillBits(width); r != Done) return StopAt(step, r, consuming());
             if (i >= MaxAuxLengths) return Fail(ResultCorruptData);
             decoder.readAuxLen[i++] = static_cast<uint16_t>(c);
             step = i == special ? kAuxZeroCount : kAuxNextLength;
@@ -194,7 +194,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
         }
 
         case kAuxZeroCount:
-            if (const RoutineResult r = GetBits(ZeroSkipWidth, field); r != Done) return StopAt(kAuxZeroCount, r, skipping);
+            if (const RoutineResult r = GetBits(ZeroSkipWidth, field); r != Done) return StopAt(kAuxZeroCount, r, skipping());
             for (int z = field; z > 0; --z) {
                 if (i >= MaxAuxLengths) return Fail(ResultCorruptData);
                 decoder.readAuxLen[i++] = 0;
@@ -215,8 +215,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
     int i = 0;  // index of the next length
     int n = 0;  // count of the lengths the table stores
     int x = 0;  // the length-code symbol being consumed
-    const auto consuming = std::tie(i, n, x);
-    const auto reading = std::tie(i, n);
+    auto consuming = [&] { return std::tie(i, n, x); };
+    auto reading = [&] { return std::tie(i, n); };
     uint16_t field = 0;
     int run = 0;  // zero lengths to store
 
@@ -226,11 +226,11 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
         step = kSymbolCount;
         break;
     case kSymbolLengthCode:
-        RestoreValues(consuming);
+        RestoreValues(consuming());
         break;
     case kSymbolShortRun:
     case kSymbolLongRun:
-        RestoreValues(reading);
+        RestoreValues(reading());
         break;
     }
 
@@ -275,7 +275,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
             [[fallthrough]];
 
         case kSymbolLengthCode:
-            if (const RoutineResult r = FillBits(decoder.readAuxLen[x]); r != Done) return StopAt(kSymbolLengthCode, r, consuming);
+            if (const RoutineResult r = FillBits(decoder.readAuxLen[x]); r != Done) return StopAt(kSymbolLengthCode, r, consuming());
             if (x > LengthSymbolOffset) {
                 if (i >= MaxSymbolLengths) return Fail(ResultCorruptData);
                 decoder.readSymbolLen[i++] = static_cast<uint16_t>(x - LengthSymbolOffset);
@@ -290,14 +290,14 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
             break;
 
         case kSymbolShortRun:
-            if (const RoutineResult r = GetBits(ShortRunWidth, field); r != Done) return StopAt(kSymbolShortRun, r, reading);
+            if (const RoutineResult r = GetBits(ShortRunWidth, field); r != Done) return StopAt(kSymbolShortRun, r, reading());
             run = field + ShortRunMin;
             if (!storeZeros()) return Fail(ResultCorruptData);
             step = kSymbolNextLength;
             break;
 
         case kSymbolLongRun:
-            if (const RoutineResult r = GetBits(LongRunWidth, field); r != Done) return StopAt(kSymbolLongRun, r, reading);
+            if (const RoutineResult r = GetBits(LongRunWidth, field); r != Done) return StopAt(kSymbolLongRun, r, reading());
             run = field + LongRunMin;
             if (!storeZeros()) return Fail(ResultCorruptData);
             step = kSymbolNextLength;

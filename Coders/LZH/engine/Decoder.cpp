@@ -67,12 +67,12 @@ constexpr int32_t RingEdgeReach = MaxMatch + 1;
 // a block of no items, or tables that form no code.
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uint32_t& ended) {
     int c = 0;  // the decoded symbol
-    const auto saved = std::tie(c);
+    auto saved = [&] { return std::tie(c); };
     bool usable = true;
 
     int32_t step = PopTag();
     if (step == FreshEntry) step = decoder.itemsLeft == 0 ? kSymbolItemCount : kSymbolLookup;
-    if (step == kSymbolConsume) RestoreValues(saved);
+    if (step == kSymbolConsume) RestoreValues(saved());
 
     switch (step) {
     case kSymbolItemCount:
@@ -102,7 +102,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
         if (c < 0) return Fail(ResultCorruptData);
         [[fallthrough]];
     case kSymbolConsume:
-        if (const RoutineResult r = FillBits(decoder.readSymbolLen[c]); r != Done) return StopAt(kSymbolConsume, r, saved);
+        if (const RoutineResult r = FillBits(decoder.readSymbolLen[c]); r != Done) return StopAt(kSymbolConsume, r, saved());
         symbol = static_cast<uint16_t>(c);
         return Done;
     }
@@ -117,13 +117,13 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodePosition(uint16_t& position)
     int j = 0;          // the position code
     int e = 0;          // the number of extra bits
     uint32_t base = 0;  // 2 to the power e
-    const auto consuming = std::tie(j);
-    const auto extra = std::tie(e, base);
+    auto consuming = [&] { return std::tie(j); };
+    auto extra = [&] { return std::tie(e, base); };
     uint16_t bits = 0;
 
     const int32_t tag = PopTag();
-    if (tag == kPositionConsume) RestoreValues(consuming);
-    if (tag == kPositionExtra) RestoreValues(extra);
+    if (tag == kPositionConsume) RestoreValues(consuming());
+    if (tag == kPositionExtra) RestoreValues(extra());
 
     switch (tag) {
     case FreshEntry:
@@ -131,7 +131,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodePosition(uint16_t& position)
         if (j < 0) return Fail(ResultCorruptData);
         [[fallthrough]];
     case kPositionConsume:
-        if (const RoutineResult r = FillBits(decoder.readAuxLen[j]); r != Done) return StopAt(kPositionConsume, r, consuming);
+        if (const RoutineResult r = FillBits(decoder.readAuxLen[j]); r != Done) return StopAt(kPositionConsume, r, consuming());
         if (j == 0) {
             position = 0;
             return Done;
@@ -140,7 +140,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodePosition(uint16_t& position)
         base = 1u << e;
         [[fallthrough]];
     case kPositionExtra:
-        if (const RoutineResult r = GetBits(e, bits); r != Done) return StopAt(kPositionExtra, r, extra);
+        if (const RoutineResult r = GetBits(e, bits); r != Done) return StopAt(kPositionExtra, r, extra());
         break;
     }
     position = static_cast<uint16_t>(base + bits);
