@@ -98,7 +98,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::GetBits(int n, uint16_t& value) {
     auto saved = [&] { return std::tie(x); };
     switch (PopTag()) {
     case FreshEntry:
-        x = n == 0 ? 0 : static_cast<uint16_t>(decoder.nextBits >> (16 - n));
+        x = n == 0 ? 0 : static_cast<uint16_t>(decoder.nextBits >> (LZHDecoderState::LookaheadBits - n));
         break;
     case kGetBitsRefill:
         RestoreValues(saved());
@@ -121,7 +121,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::StartBitInput() {
         decoder.inputAvail = 1;
         [[fallthrough]];
     case kStartBitInputFill:
-        if (const RoutineResult r = FillBits(16); r != Done) return StopAt(kStartBitInputFill, r);
+        if (const RoutineResult r = FillBits(LZHDecoderState::LookaheadBits); r != Done) return StopAt(kStartBitInputFill, r);
         break;
     }
     return Done;

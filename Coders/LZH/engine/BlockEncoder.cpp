@@ -459,9 +459,13 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
 enum : int32_t { kEmitSymbolCode = 1 };
 
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitSymbol(uint16_t symbol) {
-    PopTag();  // a single resume point: WriteBits goes on by itself
-    if (const RoutineResult r = WriteBits(encoder.symbolLen[symbol], encoder.symbolCode[symbol]); r != Done) {
-        return StopAt(kEmitSymbolCode, r);
+    switch (PopTag()) {
+    case FreshEntry:
+    case kEmitSymbolCode:  // WriteBits goes on by itself
+        if (const RoutineResult r = WriteBits(encoder.symbolLen[symbol], encoder.symbolCode[symbol]); r != Done) {
+            return StopAt(kEmitSymbolCode, r);
+        }
+        break;
     }
     return Done;
 }

@@ -174,9 +174,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
                 usable = BuildDecodeTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup);
                 return Done;
             }
-            c = decoder.nextBits >> (16 - ShortAuxLengthWidth);
+            c = decoder.nextBits >> (LZHDecoderState::LookaheadBits - ShortAuxLengthWidth);
             if (c == UnaryLengthMark) {
-                for (uint32_t mask = 1u << (15 - ShortAuxLengthWidth); (decoder.nextBits & mask) != 0; mask >>= 1) ++c;
+                for (uint32_t mask = 1u << (LZHDecoderState::LookaheadBits - 1 - ShortAuxLengthWidth); (decoder.nextBits & mask) != 0; mask >>= 1) ++c;
             }
             // The unary form reaches 20; the code lengths of this format stop at 16.
             if (c > MaxCodeLength) return Fail(ResultCorruptData);

@@ -9,6 +9,9 @@
 #include "Coders/LZH/engine/DecodeEntry.h"
 
 struct LZHDecoderState {
+    // Bits of look-ahead in nextBits: the longest code, so that one look-up sees all of it.
+    static constexpr int LookaheadBits = 16;
+
     // Parameters (from the method)
     uint8_t decodeDictBits = 0;
     uint8_t decodePositionCodes = 0;
@@ -27,7 +30,7 @@ struct LZHDecoderState {
     bool awaitingBlock = false;  // input was asked for and no block has been handed over since
     uint64_t phantomBytes = 0;   // zero bytes FetchByte made up after the end of the input
     // True when bits beyond the end of the input have been consumed (not merely looked ahead at).
-    bool ConsumedPastInput() const { return phantomBytes * 8 > 16u + pendingBits; }
+    bool ConsumedPastInput() const { return phantomBytes * 8 > static_cast<uint64_t>(LookaheadBits + pendingBits); }
 
     // Tables of the current block
     uint16_t* readSymbolLen = nullptr;         // MaxSymbolLengths
