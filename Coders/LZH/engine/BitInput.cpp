@@ -82,7 +82,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::FillBits(int n) {
             decoder.nextBits = static_cast<uint16_t>(decoder.nextBits | (decoder.pendingByte << n));
             [[fallthrough]];
         case kFillBitsFetch:
-            if (const RoutineResult r = FetchByte(decoder.pendingByte); r != Done) return StopAt(kFillBitsFetch, r, saved());
+            if (const RoutineResult r = FetchByte(decoder.pendingByte); r != Done) {
+                return StopAt(kFillBitsFetch, r, saved());
+            }
             decoder.pendingBits = 8;
             step = kFillBitsShiftIn;
             break;
@@ -121,7 +123,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::StartBitInput() {
         decoder.inputAvail = 1;
         [[fallthrough]];
     case kStartBitInputFill:
-        if (const RoutineResult r = FillBits(LZHDecoderState::LookaheadBits); r != Done) return StopAt(kStartBitInputFill, r);
+        if (const RoutineResult r = FillBits(LZHDecoderState::LookaheadBits); r != Done) {
+            return StopAt(kStartBitInputFill, r);
+        }
         break;
     }
     return Done;

@@ -107,17 +107,21 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
     for (;;) {
         switch (step) {
         case kBlockBuildSymbolCode:
-            encoder.codeRoot = static_cast<uint16_t>(BuildHuffmanCode(SymbolCount, encoder.symbolFreq, encoder.symbolLen, encoder.symbolCode));
+            encoder.codeRoot = static_cast<uint16_t>(
+                BuildHuffmanCode(SymbolCount, encoder.symbolFreq, encoder.symbolLen, encoder.symbolCode));
             // The root's weight, the count of the only symbol, or 0: the block's item count.
             encoder.blockItemCount = encoder.symbolFreq[encoder.codeRoot];
             step = kBlockItemCount;
             break;
 
         case kBlockItemCount:
-            if (const RoutineResult r = WriteBits(ItemCountWidth, encoder.blockItemCount); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ItemCountWidth, encoder.blockItemCount); r != Done) {
+                return stop(r);
+            }
             if (encoder.codeRoot >= SymbolCount) {
                 CountLengthCodeFrequencies();
-                encoder.codeRoot = static_cast<uint16_t>(BuildHuffmanCode(LengthCodeCount, encoder.lengthCodeFreq, encoder.auxLen, encoder.auxCode));
+                encoder.codeRoot = static_cast<uint16_t>(
+                    BuildHuffmanCode(LengthCodeCount, encoder.lengthCodeFreq, encoder.auxLen, encoder.auxCode));
                 step = encoder.codeRoot >= LengthCodeCount ? kBlockLengthCodeTable : kBlockSingleLengthCount;
             } else {
                 step = kBlockSingleSymbolAuxCount;
@@ -125,7 +129,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockLengthCodeTable:
-            if (const RoutineResult r = WriteAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex); r != Done) return stop(r);
+            if (const RoutineResult r = WriteAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex); r != Done) {
+                return stop(r);
+            }
             step = kBlockSymbolLengths;
             break;
 
@@ -135,7 +141,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockSingleLengthValue:
-            if (const RoutineResult r = WriteBits(LengthCountWidth, encoder.codeRoot); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(LengthCountWidth, encoder.codeRoot); r != Done) {
+                return stop(r);
+            }
             step = kBlockSymbolLengths;
             break;
 
@@ -160,18 +168,25 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockSingleSymbolValue:
-            if (const RoutineResult r = WriteBits(SymbolCountWidth, encoder.codeRoot); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(SymbolCountWidth, encoder.codeRoot); r != Done) {
+                return stop(r);
+            }
             step = kBlockBuildPositionCode;
             break;
 
         case kBlockBuildPositionCode:
             // Overwrites the length code, which is no longer needed.
-            encoder.codeRoot = static_cast<uint16_t>(BuildHuffmanCode(encoder.encodePositionCodes, encoder.positionFreq, encoder.auxLen, encoder.auxCode));
+            encoder.codeRoot = static_cast<uint16_t>(
+                BuildHuffmanCode(encoder.encodePositionCodes, encoder.positionFreq, encoder.auxLen, encoder.auxCode));
             step = encoder.codeRoot >= encoder.encodePositionCodes ? kBlockPositionCodeTable : kBlockSinglePositionCount;
             break;
 
         case kBlockPositionCodeTable:
-            if (const RoutineResult r = WriteAuxLengths(encoder.encodePositionCodes, encoder.encodePositionWidth, NoSpecialIndex); r != Done) return stop(r);
+            if (const RoutineResult r =
+                    WriteAuxLengths(encoder.encodePositionCodes, encoder.encodePositionWidth, NoSpecialIndex);
+                r != Done) {
+                return stop(r);
+            }
             encoder.itemReadPos = encoder.itemFlags = encoder.itemIndex = 0;
             step = kBlockNextItem;
             break;
@@ -182,7 +197,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockSinglePositionValue:
-            if (const RoutineResult r = WriteBits(encoder.encodePositionWidth, encoder.codeRoot); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(encoder.encodePositionWidth, encoder.codeRoot); r != Done) {
+                return stop(r);
+            }
             encoder.itemReadPos = encoder.itemFlags = encoder.itemIndex = 0;
             step = kBlockNextItem;
             break;
@@ -201,13 +218,16 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             step = (encoder.itemFlags & FirstItemFlag) != 0 ? kBlockMatchSymbol : kBlockLiteralSymbol;
             break;
 
-        case kBlockMatchSymbol:
-            if (const RoutineResult r = EmitSymbol(static_cast<uint16_t>(encoder.itemBuffer[encoder.itemReadPos] + FirstMatchSymbol)); r != Done) return stop(r);
+        case kBlockMatchSymbol: {
+            const auto symbol = static_cast<uint16_t>(encoder.itemBuffer[encoder.itemReadPos] + FirstMatchSymbol);
+            if (const RoutineResult r = EmitSymbol(symbol); r != Done) return stop(r);
             ++encoder.itemReadPos;
-            encoder.itemPosition = static_cast<uint16_t>(encoder.itemBuffer[encoder.itemReadPos] << 8 | encoder.itemBuffer[encoder.itemReadPos + 1]);
+            const uint8_t* const at = encoder.itemBuffer + encoder.itemReadPos;
+            encoder.itemPosition = static_cast<uint16_t>(at[0] << 8 | at[1]);
             encoder.itemReadPos = static_cast<uint16_t>(encoder.itemReadPos + 2);
             step = kBlockMatchPosition;
             break;
+        }
 
         case kBlockMatchPosition:
             if (const RoutineResult r = EmitPosition(encoder.itemPosition); r != Done) return stop(r);
@@ -216,7 +236,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockLiteralSymbol:
-            if (const RoutineResult r = EmitSymbol(encoder.itemBuffer[encoder.itemReadPos]); r != Done) return stop(r);
+            if (const RoutineResult r = EmitSymbol(encoder.itemBuffer[encoder.itemReadPos]); r != Done) {
+                return stop(r);
+            }
             ++encoder.itemReadPos;
             ++encoder.itemIndex;
             step = kBlockNextItem;
@@ -294,7 +316,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
     for (;;) {
         switch (step) {
         case kSymbolLengthsCount:
-            if (const RoutineResult r = WriteBits(SymbolCountWidth, static_cast<uint16_t>(encoder.lenCount)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(SymbolCountWidth, static_cast<uint16_t>(encoder.lenCount)); r != Done) {
+                return stop(r);
+            }
             encoder.lenIndex = 0;
             step = kSymbolLengthsNext;
             break;
@@ -339,7 +363,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
             break;
 
         case kSymbolLengthsShortRunSize:
-            if (const RoutineResult r = WriteBits(ShortRunWidth, static_cast<uint16_t>(encoder.zeroRun - ShortRunMin)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ShortRunWidth, static_cast<uint16_t>(encoder.zeroRun - ShortRunMin)); r != Done) {
+                return stop(r);
+            }
             step = kSymbolLengthsNext;
             break;
 
@@ -355,7 +381,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
 
         case kSymbolLengthsRun19Size:
             // One zero went out alone; the other 18 are a run of the longest short form.
-            if (const RoutineResult r = WriteBits(ShortRunWidth, ShortRunMax - ShortRunMin); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ShortRunWidth, ShortRunMax - ShortRunMin); r != Done) {
+                return stop(r);
+            }
             step = kSymbolLengthsNext;
             break;
 
@@ -365,12 +393,16 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
             break;
 
         case kSymbolLengthsLongRunSize:
-            if (const RoutineResult r = WriteBits(LongRunWidth, static_cast<uint16_t>(encoder.zeroRun - LongRunMin)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(LongRunWidth, static_cast<uint16_t>(encoder.zeroRun - LongRunMin)); r != Done) {
+                return stop(r);
+            }
             step = kSymbolLengthsNext;
             break;
 
         case kSymbolLengthsLength:
-            if (const RoutineResult r = writeLengthCode(encoder.lenValue + LengthSymbolOffset); r != Done) return stop(r);
+            if (const RoutineResult r = writeLengthCode(encoder.lenValue + LengthSymbolOffset); r != Done) {
+                return stop(r);
+            }
             step = kSymbolLengthsNext;
             break;
 
@@ -409,7 +441,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
     for (;;) {
         switch (step) {
         case kAuxLengthsCount:
-            if (const RoutineResult r = WriteBits(countWidth, static_cast<uint16_t>(n)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(countWidth, static_cast<uint16_t>(n)); r != Done) {
+                return stop(r);
+            }
             encoder.auxIndex = 0;
             step = kAuxLengthsNext;
             break;
@@ -421,14 +455,18 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
             break;
 
         case kAuxLengthsShort:
-            if (const RoutineResult r = WriteBits(ShortAuxLengthWidth, static_cast<uint16_t>(encoder.auxValue)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ShortAuxLengthWidth, static_cast<uint16_t>(encoder.auxValue)); r != Done) {
+                return stop(r);
+            }
             step = kAuxLengthsAfterLength;
             break;
 
         case kAuxLengthsLong: {
             // auxValue - 3 bits: all ones but the last.
             const int width = encoder.auxValue - UnaryLengthOffset;
-            if (const RoutineResult r = WriteBits(width, static_cast<uint16_t>((1u << width) - 2)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(width, static_cast<uint16_t>((1u << width) - 2)); r != Done) {
+                return stop(r);
+            }
             step = kAuxLengthsAfterLength;
             break;
         }
@@ -442,10 +480,12 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
             step = kAuxLengthsZeroSkip;
             break;
 
-        case kAuxLengthsZeroSkip:
-            if (const RoutineResult r = WriteBits(ZeroSkipWidth, static_cast<uint16_t>((encoder.auxIndex - special) & MaxZeroSkip)); r != Done) return stop(r);
+        case kAuxLengthsZeroSkip: {
+            const auto skipped = static_cast<uint16_t>((encoder.auxIndex - special) & MaxZeroSkip);
+            if (const RoutineResult r = WriteBits(ZeroSkipWidth, skipped); r != Done) return stop(r);
             step = kAuxLengthsNext;
             break;
+        }
 
         default:
             return Done;

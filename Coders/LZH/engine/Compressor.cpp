@@ -235,11 +235,17 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             if (encoder.matchLen > encoder.lookahead) encoder.matchLen = encoder.lookahead;
             // Lazy matching: the previous position's match is used only if it is long enough
             // and the match here is not longer; equal lengths keep the earlier match.
-            step = encoder.matchLen > encoder.prevMatchLen || encoder.prevMatchLen < MatchThreshold ? kCompressLiteral : kCompressMatch;
+            if (encoder.matchLen > encoder.prevMatchLen || encoder.prevMatchLen < MatchThreshold) {
+                step = kCompressLiteral;
+            } else {
+                step = kCompressMatch;
+            }
             break;
 
         case kCompressLiteral:
-            if (const RoutineResult r = BufferItem(encoder.window[encoder.curPos - 1], 0); r != Done) return stop(r, ResultOk);
+            if (const RoutineResult r = BufferItem(encoder.window[encoder.curPos - 1], 0); r != Done) {
+                return stop(r, ResultOk);
+            }
             step = kCompressNextPosition;
             break;
 

@@ -176,7 +176,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
             }
             c = decoder.nextBits >> (LZHDecoderState::LookaheadBits - ShortAuxLengthWidth);
             if (c == UnaryLengthMark) {
-                for (uint32_t mask = 1u << (LZHDecoderState::LookaheadBits - 1 - ShortAuxLengthWidth); (decoder.nextBits & mask) != 0; mask >>= 1) ++c;
+                uint32_t mask = 1u << (LZHDecoderState::LookaheadBits - 1 - ShortAuxLengthWidth);
+                for (; (decoder.nextBits & mask) != 0; mask >>= 1) ++c;
             }
             // The unary form reaches 20; the code lengths of this format stop at 16.
             if (c > MaxCodeLength) return Fail(ResultCorruptData);
@@ -194,7 +195,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
         }
 
         case kAuxZeroCount:
-            if (const RoutineResult r = GetBits(ZeroSkipWidth, field); r != Done) return StopAt(kAuxZeroCount, r, skipping());
+            if (const RoutineResult r = GetBits(ZeroSkipWidth, field); r != Done) {
+                return StopAt(kAuxZeroCount, r, skipping());
+            }
             for (int z = field; z > 0; --z) {
                 if (i >= MaxAuxLengths) return Fail(ResultCorruptData);
                 decoder.readAuxLen[i++] = 0;
@@ -246,7 +249,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
     for (;;) {
         switch (step) {
         case kSymbolCount:
-            if (const RoutineResult r = GetBits(SymbolCountWidth, field); r != Done) return StopAt(kSymbolCount, r);
+            if (const RoutineResult r = GetBits(SymbolCountWidth, field); r != Done) {
+                return StopAt(kSymbolCount, r);
+            }
             n = field;
             step = n == 0 ? kSymbolSingleValue : kSymbolNextLength;
             break;
@@ -275,7 +280,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
             [[fallthrough]];
 
         case kSymbolLengthCode:
-            if (const RoutineResult r = FillBits(decoder.readAuxLen[x]); r != Done) return StopAt(kSymbolLengthCode, r, consuming());
+            if (const RoutineResult r = FillBits(decoder.readAuxLen[x]); r != Done) {
+                return StopAt(kSymbolLengthCode, r, consuming());
+            }
             if (x > LengthSymbolOffset) {
                 if (i >= MaxSymbolLengths) return Fail(ResultCorruptData);
                 decoder.readSymbolLen[i++] = static_cast<uint16_t>(x - LengthSymbolOffset);
@@ -290,14 +297,18 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
             break;
 
         case kSymbolShortRun:
-            if (const RoutineResult r = GetBits(ShortRunWidth, field); r != Done) return StopAt(kSymbolShortRun, r, reading());
+            if (const RoutineResult r = GetBits(ShortRunWidth, field); r != Done) {
+                return StopAt(kSymbolShortRun, r, reading());
+            }
             run = field + ShortRunMin;
             if (!storeZeros()) return Fail(ResultCorruptData);
             step = kSymbolNextLength;
             break;
 
         case kSymbolLongRun:
-            if (const RoutineResult r = GetBits(LongRunWidth, field); r != Done) return StopAt(kSymbolLongRun, r, reading());
+            if (const RoutineResult r = GetBits(LongRunWidth, field); r != Done) {
+                return StopAt(kSymbolLongRun, r, reading());
+            }
             run = field + LongRunMin;
             if (!storeZeros()) return Fail(ResultCorruptData);
             step = kSymbolNextLength;

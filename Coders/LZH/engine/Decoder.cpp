@@ -76,7 +76,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
 
     switch (step) {
     case kSymbolItemCount:
-        if (const RoutineResult r = GetBits(ItemCountWidth, decoder.itemsLeft); r != Done) return StopAt(kSymbolItemCount, r);
+        if (const RoutineResult r = GetBits(ItemCountWidth, decoder.itemsLeft); r != Done) {
+            return StopAt(kSymbolItemCount, r);
+        }
         [[fallthrough]];
     case kSymbolLengthTable:
         if (const RoutineResult r = ReadAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, usable);
@@ -102,7 +104,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
         if (c < 0) return Fail(ResultCorruptData);
         [[fallthrough]];
     case kSymbolConsume:
-        if (const RoutineResult r = FillBits(decoder.readSymbolLen[c]); r != Done) return StopAt(kSymbolConsume, r, saved());
+        if (const RoutineResult r = FillBits(decoder.readSymbolLen[c]); r != Done) {
+            return StopAt(kSymbolConsume, r, saved());
+        }
         symbol = static_cast<uint16_t>(c);
         return Done;
     }
@@ -131,7 +135,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodePosition(uint16_t& position)
         if (j < 0) return Fail(ResultCorruptData);
         [[fallthrough]];
     case kPositionConsume:
-        if (const RoutineResult r = FillBits(decoder.readAuxLen[j]); r != Done) return StopAt(kPositionConsume, r, consuming());
+        if (const RoutineResult r = FillBits(decoder.readAuxLen[j]); r != Done) {
+            return StopAt(kPositionConsume, r, consuming());
+        }
         if (j == 0) {
             position = 0;
             return Done;
