@@ -1,8 +1,8 @@
 // Reads the member headers of an .lzh archive one after the other: header levels 0 to 3 (see
 // HeaderParser), with the level-0/1 header checksum and the header CRC checked. Junk before
-// the first header (a self-extractor's program, say) is skipped. A damaged or truncated header stops the
-// reading with a message naming the archive, the member and the fault; the members read
-// before it stay valid.
+// the first header (a self-extractor's program, say) is skipped. A damaged or truncated header
+// stops the reading with a message naming the archive, the member and the fault; the members
+// read before it stay valid.
 #pragma once
 
 #include <cstdint>
