@@ -22,6 +22,7 @@
 #include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/SourceTree.h"
 #include "tools/archive/TerminalText.h"
+#include "tools/lzh/ArchiveArgument.h"
 #include "tools/lzh/ArchiveRewrite.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
@@ -349,6 +350,9 @@ int RunCreate(const Request& request, const ToolContext& context) {
     if (request.methodDigit != 0 && request.methodDigit != 6) {
         return ReportUsage(request.command, "o" + std::to_string(request.methodDigit) +
                                                 ": members are written as -lh6- only (o6)");
+    }
+    if (IsStandardInput(request.operands.front())) {
+        return ReportUsage(request.command, "the archive must be a file, not '-'");
     }
     const std::vector<std::string> sources(request.operands.begin() + 1, request.operands.end());
     Creation creation(request, context);
