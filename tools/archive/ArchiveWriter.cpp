@@ -81,7 +81,8 @@ bool ArchiveWriter::AddEntry(const NewMember& entry, std::string& error) {
 }
 
 bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const CompressFunction& compress,
-                            const ReadProgress& progress, std::string& error) {
+                            const ReadProgress& progress, std::string& error,
+                            const char* compressedMethod) {
     const uint64_t expectedSize = member.originalSize;  // from the file system, may be stale
     const uint64_t headerOffset = position;
     if (expectedSize > kLargestMemberSize) {
@@ -90,7 +91,7 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
     }
 
     member.kind = NewMemberKind::File;
-    member.method = kCompressedMethod;
+    member.method = compressedMethod;
     member.packedSize = 0;
     member.originalSize = 0;
     member.crc = 0;
@@ -147,7 +148,7 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
         return false;
     }
     if (outcome.ok && packed < bytesRead) {
-        member.method = kCompressedMethod;
+        member.method = compressedMethod;
         member.packedSize = packed;
         member.originalSize = bytesRead;
         member.crc = crc.Value();

@@ -15,8 +15,8 @@
 
 namespace archive {
 
-// Compresses everything the reader gives into the writer: the plug-in's stream, which the
-// archive labels -lh6-.
+// Compresses everything the reader gives into the writer: by default the plug-in's stream,
+// which the archive labels -lh6-.
 using CompressFunction =
     std::function<host::StreamOutcome(const host::ByteReader&, const host::ByteWriter&)>;
 
@@ -40,8 +40,10 @@ public:
     // the names, time and permissions; its method, sizes and CRC are filled in here and hold
     // what was written when this returns true. A file that compression does not make smaller
     // is stored; its bytes are then read a second time. Empty files are stored directly.
+    // compressedMethod labels the stream that compress writes.
     bool AddFile(NewMember& member, std::FILE* source, const CompressFunction& compress,
-                 const ReadProgress& progress, std::string& error);
+                 const ReadProgress& progress, std::string& error,
+                 const char* compressedMethod = kCompressedMethod);
 
     // Copies size bytes at offset of input as they are: a member kept from an older archive.
     bool CopyRaw(ArchiveInput& input, uint64_t offset, uint64_t size, std::string& error);
