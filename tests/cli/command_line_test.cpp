@@ -49,13 +49,22 @@ TEST(UsageErrors, ExitTwoWithAMessage) {
     }
 }
 
-TEST(UsageErrors, HelpListsEveryCommandAndThePluginOrder) {
+TEST(UsageErrors, HelpListsEveryCommandInTheOrderUsersNeedThem) {
     const RunResult result = RunLzh({"--help"});
     ASSERT_TRUE(result.Exited(0)) << result.Describe();
-    for (const char* text : {"lzh l ARCHIVE", "lzh t ARCHIVE", "lzh x ARCHIVE [-C DIR] [-f]",
-                             "lzh decompress --method N --size BYTES", "lzh a ", "lzh compress",
-                             "--plugin PATH", "LZH_PLUGIN", "next to the lzh executable",
-                             "exit status"}) {
+    size_t previous = 0;
+    // a, x, l, t first; then the rest.
+    for (const char* text : {"lzh a ", "lzh x ", "lzh l ARCHIVE", "lzh t [-q] [-j N] ARCHIVE", "lzh v ",
+                             "lzh p ", "lzh compress", "lzh decompress --method N --size BYTES"}) {
+        const size_t at = result.out.find(text);
+        EXPECT_NE(at, std::string::npos) << text << "\n" << result.out;
+        if (at != std::string::npos) {
+            EXPECT_GT(at, previous) << text << " out of order";
+            previous = at;
+        }
+    }
+    for (const char* text : {"--plugin PATH", "LZH_PLUGIN", "next to the lzh executable",
+                             "exit status", "lzh COMMAND --help"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
     }
     EXPECT_TRUE(RunLzh({"x", "--help"}).Exited(0));

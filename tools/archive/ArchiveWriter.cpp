@@ -101,7 +101,7 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
     if (!Seek(headerOffset, error) || !WriteBytes(header.data(), header.size(), error)) {
         return false;
     }
-    if (expectedSize == 0) {
+    if (expectedSize == 0 || !compress) {
         return StoreFrom(source, member, dataOffset, 0, progress, error) &&
                WriteHeaderAt(headerOffset, member, header.size(), error) &&
                Seek(position, error);

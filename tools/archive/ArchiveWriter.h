@@ -39,7 +39,8 @@ public:
     // Adds the file read from source (open for binary reading, at its start). member gives
     // the names, time and permissions; its method, sizes and CRC are filled in here and hold
     // what was written when this returns true. A file that compression does not make smaller
-    // is stored; its bytes are then read a second time. Empty files are stored directly.
+    // is stored; its bytes are then read a second time. Empty files are stored directly, and so is
+    // every file when compress is empty.
     // compressedMethod labels the stream that compress writes.
     bool AddFile(NewMember& member, std::FILE* source, const CompressFunction& compress,
                  const ReadProgress& progress, std::string& error,

@@ -42,6 +42,9 @@ struct MemberHeader {
     uint16_t userId = 0;
     uint16_t groupId = 0;
     uint8_t msdosAttribute = 0;
+    // The file comment: extended header 0x3F or 0x71, or what Amiga LhA stores after a NUL in
+    // a level-0/1 name. Raw bytes from the archive.
+    std::string comment;
 
     uint64_t headerOffset = 0;  // first byte of the header in the archive
     uint64_t headerSize = 0;    // bytes from headerOffset to the data

@@ -25,7 +25,6 @@
 #include "tools/archive/SourceTree.h"
 #include "tools/archive/StoredName.h"
 #include "tools/archive/TerminalText.h"
-#include "tools/lzh/Arguments.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
@@ -203,8 +202,8 @@ std::string Outcome(bool existed, const std::string& archive) {
 
 class Creation {
 public:
-    Creation(const ToolContext& context, bool quiet, archive::HeaderLevel level)
-        : session(context), quiet(quiet), level(level) {}
+    Creation(const ToolContext& context, bool quiet, archive::HeaderLevel level, bool store)
+        : session(context), quiet(quiet), store(store), level(level) {}
 
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
@@ -214,6 +213,7 @@ private:
 
     LazySession session;
     bool quiet;
+    bool store;  // every file stored, none compressed
     archive::HeaderLevel level;
     std::unique_ptr<ProgressLine> progress;
 };
@@ -234,8 +234,8 @@ bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEnt
             error = archive::EscapeForTerminal(entry.path) + ": " + std::strerror(errno);
             return false;
         }
-        const archive::CompressFunction compress =
-            [this](const host::ByteReader& in, const host::ByteWriter& out) {
+        archive::CompressFunction compress;
+        if (!store) compress = [this](const host::ByteReader& in, const host::ByteWriter& out) {
                 host::StreamOutcome outcome;
                 host::CoderSession* coder = session.Get(outcome.error);
                 if (coder == nullptr) return outcome;
@@ -370,30 +370,22 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
 
 }  // namespace
 
-int RunCreate(const std::vector<std::string>& args, const ToolContext& context) {
-    Arguments parsed;
-    std::string error;
-    if (!ParseArguments(args, {{"-q", false}, {"-0", false}, {"-1", false}, {"-2", false}},
-                        parsed, error)) {
-        Report(error);
+int RunCreate(const Request& request, const ToolContext& context) {
+    if (request.operands.size() < 2) {
+        Report("expects an archive name and the files to add (lzh a --help shows the usage)");
         return kExitUsage;
     }
-    archive::HeaderLevel level = archive::HeaderLevel::Level2;
-    int levels = 0;
-    if (parsed.Has("-0")) level = archive::HeaderLevel::Level0, ++levels;
-    if (parsed.Has("-1")) level = archive::HeaderLevel::Level1, ++levels;
-    if (parsed.Has("-2")) level = archive::HeaderLevel::Level2, ++levels;
-    if (levels > 1) {
-        Report("give one header level: -0, -1 or -2");
+    if (request.methodDigit != 0 && request.methodDigit != 6) {
+        Report("o" + std::to_string(request.methodDigit) +
+               ": members are written as -lh6- only (o6)");
         return kExitUsage;
     }
-    if (parsed.positional.size() < 2) {
-        Report("usage: lzh a [-q] [-0|-1|-2] ARCHIVE FILE|DIR...");
-        return kExitUsage;
-    }
-    const std::vector<std::string> sources(parsed.positional.begin() + 1, parsed.positional.end());
-    Creation creation(context, parsed.Has("-q"), level);
-    return creation.Run(parsed.positional.front(), sources);
+    const archive::HeaderLevel level = request.headerLevel < 0
+                                           ? archive::HeaderLevel::Level2
+                                           : static_cast<archive::HeaderLevel>(request.headerLevel);
+    const std::vector<std::string> sources(request.operands.begin() + 1, request.operands.end());
+    Creation creation(context, request.quiet, level, request.store);
+    return creation.Run(request.operands.front(), sources);
 }
 
 }  // namespace lzh
