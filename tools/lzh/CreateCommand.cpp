@@ -1,7 +1,9 @@
-// `lzh a [-q] [-0|-1|-2] ARCHIVE FILE|DIR...`: creates ARCHIVE, or adds to it. A member whose
-// name is added again is replaced where it stood; the other members are copied over as they
-// are. The new archive is written to a temporary file beside the old one and renamed over it
-// only when everything has been written, so a failed run leaves the old archive as it was.
+// `lzh a [-q] [-0|-1|-2] [-z] [-o5|-o6|-o7] [--level N] ARCHIVE FILE|DIR...`: creates ARCHIVE,
+// or adds to it; -o6 (the default) compresses with the plug-in, -o5 and -o7 with the tool's
+// own codec. A member whose name is added again is replaced where it stood; the other members
+// are copied over as they are. The new archive is written to a temporary file beside the old
+// one and renamed over it only when everything has been written, so a failed run leaves the
+// old archive as it was.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,6 +27,8 @@
 #include "tools/archive/SourceTree.h"
 #include "tools/archive/StoredName.h"
 #include "tools/archive/TerminalText.h"
+#include "tools/codec/Levels.h"
+#include "tools/codec/StreamEncoder.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
@@ -200,10 +204,30 @@ std::string Outcome(bool existed, const std::string& archive) {
     return existed ? archive + " is left as it was" : "no archive written";
 }
 
+// How the files of a run are compressed: by the plug-in (-lh6-), or by the tool's own codec.
+struct MemberMethod {
+    bool ownCodec = false;
+    codec::Method method = codec::Method::Lh7;
+    int level = codec::kDefaultLevel;
+};
+
+host::StreamOutcome EncodeWithCodec(const MemberMethod& how, const host::ByteReader& in,
+                                    const host::ByteWriter& out) {
+    const codec::EncodeOutcome encoded = codec::EncodeStream(how.method, how.level, in, out);
+    host::StreamOutcome outcome;
+    outcome.ok = encoded.ok;
+    outcome.bytesIn = encoded.bytesIn;
+    outcome.bytesOut = encoded.bytesOut;
+    if (encoded.readFailed) outcome.error = "read error";
+    if (encoded.sinkStopped) outcome.error = "output refused";
+    return outcome;
+}
+
 class Creation {
 public:
-    Creation(const ToolContext& context, bool quiet, archive::HeaderLevel level, bool store)
-        : session(context), quiet(quiet), store(store), level(level) {}
+    Creation(const ToolContext& context, bool quiet, archive::HeaderLevel level, bool store,
+             const MemberMethod& how)
+        : session(context), quiet(quiet), store(store), level(level), how(how) {}
 
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
@@ -215,6 +239,7 @@ private:
     bool quiet;
     bool store;  // every file stored, none compressed
     archive::HeaderLevel level;
+    MemberMethod how;
     std::unique_ptr<ProgressLine> progress;
 };
 
@@ -235,14 +260,23 @@ bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEnt
             return false;
         }
         archive::CompressFunction compress;
-        if (!store) compress = [this](const host::ByteReader& in, const host::ByteWriter& out) {
+        if (store) {
+            // Left empty: every file is stored.
+        } else if (how.ownCodec) {
+            compress = [this](const host::ByteReader& in, const host::ByteWriter& out) {
+                return EncodeWithCodec(how, in, out);
+            };
+        } else {
+            compress = [this](const host::ByteReader& in, const host::ByteWriter& out) {
                 host::StreamOutcome outcome;
                 host::CoderSession* coder = session.Get(outcome.error);
                 if (coder == nullptr) return outcome;
                 return host::CompressStream(*coder, in, out);
             };
+        }
+        const char* label = how.ownCodec ? codec::FormatOf(how.method).id : archive::kCompressedMethod;
         const bool added = writer.AddFile(member, source, compress,
-                                          [this](uint64_t n) { progress->Advance(n); }, error);
+                                          [this](uint64_t n) { progress->Advance(n); }, error, label);
         std::fclose(source);
         if (!added) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
@@ -375,16 +409,21 @@ int RunCreate(const Request& request, const ToolContext& context) {
         Report("expects an archive name and the files to add (lzh a --help shows the usage)");
         return kExitUsage;
     }
-    if (request.methodDigit != 0 && request.methodDigit != 6) {
-        Report("o" + std::to_string(request.methodDigit) +
-               ": members are written as -lh6- only (o6)");
+    MemberMethod how;
+    if (request.methodDigit == 5 || request.methodDigit == 7) {
+        how.ownCodec = true;
+        how.method = request.methodDigit == 5 ? codec::Method::Lh5 : codec::Method::Lh7;
+        if (request.compressionLevel != 0) how.level = request.compressionLevel;
+    } else if (request.compressionLevel != 0) {
+        // The plug-in's -lh6- compressor has a single level.
+        Report("--level, --fast and --best apply to o5 and o7 (for example lzh a -o7 --best)");
         return kExitUsage;
     }
     const archive::HeaderLevel level = request.headerLevel < 0
                                            ? archive::HeaderLevel::Level2
                                            : static_cast<archive::HeaderLevel>(request.headerLevel);
     const std::vector<std::string> sources(request.operands.begin() + 1, request.operands.end());
-    Creation creation(context, request.quiet, level, request.store);
+    Creation creation(context, request.quiet, level, request.store, how);
     return creation.Run(request.operands.front(), sources);
 }
 
