@@ -74,7 +74,7 @@ Bytes CorpusFile(const std::string& name, size_t maxBytes) {
     return out;
 }
 
-Bytes Encode(codec::Method method, int level, const Bytes& data, size_t readPiece) {
+Bytes Encode(codec::Method method, int level, const Bytes& data, size_t readPiece, unsigned threads) {
     size_t offset = 0;
     Bytes out;
     const codec::EncodeOutcome outcome = codec::EncodeStream(
@@ -88,7 +88,8 @@ Bytes Encode(codec::Method method, int level, const Bytes& data, size_t readPiec
         [&](const uint8_t* bytes, size_t size) {
             out.insert(out.end(), bytes, bytes + size);
             return true;
-        });
+        },
+        threads);
     if (!outcome.ok || outcome.bytesIn != data.size() || outcome.bytesOut != out.size()) {
         throw std::runtime_error("encoder run failed");
     }

@@ -25,8 +25,10 @@ std::vector<NamedInput> SyntheticInputs();
 // A file of the shared corpus, or its first maxBytes.
 Bytes CorpusFile(const std::string& name, size_t maxBytes = SIZE_MAX);
 
-// Encodes data; the source hands out at most readPiece bytes per call.
-Bytes Encode(codec::Method method, int level, const Bytes& data, size_t readPiece = SIZE_MAX);
+// Encodes data on the given number of threads; the source hands out at most readPiece bytes
+// per call.
+Bytes Encode(codec::Method method, int level, const Bytes& data, size_t readPiece = SIZE_MAX,
+             unsigned threads = 1);
 
 const char* MethodName(codec::Method method);
 

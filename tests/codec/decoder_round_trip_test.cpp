@@ -77,15 +77,17 @@ std::vector<Case> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(Codec, EveryLevel, ::testing::ValuesIn(AllCases()), CaseName);
 
-// Real files, long enough for many blocks and for the window to slide many times, at the
-// fastest, the default and the best level.
+// Real files, long enough for many blocks, and their concatenation, long enough for several
+// pieces compressed on several threads, at the fastest, the default and the best level.
 class CorpusFiles : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CorpusFiles, DecodeToTheirBytes) {
-    for (const char* name : {"alice29.txt", "kppkn.gtb", "html_x_4"}) {
+    Bytes all;
+    for (const char* name : {"alice29.txt", "kppkn.gtb", "html_x_4", "geo.protodata", ""}) {
         SCOPED_TRACE(name);
-        const Bytes data = CorpusFile(name);
-        const Bytes stream = Encode(GetParam().method, GetParam().level, data);
+        const Bytes data = name[0] != 0 ? CorpusFile(name) : all;
+        all.insert(all.end(), data.begin(), data.end());
+        const Bytes stream = Encode(GetParam().method, GetParam().level, data, SIZE_MAX, 3);
         EXPECT_LT(stream.size(), data.size() / 2);
         ExpectDecodesTo(GetParam().method, stream, data);
     }

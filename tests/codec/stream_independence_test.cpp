@@ -1,5 +1,6 @@
 // Faults caught: output that depends on how the input arrives (the pieces the source hands
-// out) or on earlier runs, and failures of the source or the sink that are not reported.
+// out), on the number of threads or on earlier runs; pieces joined in the wrong order or at
+// the wrong bit; failures of the source or the sink that are not reported.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,6 +26,30 @@ TEST(CodecStreaming, OutputIsTheSameWhateverPiecesTheSourceHandsOut) {
             EXPECT_TRUE(Encode(method, level, data) == whole) << "a second run differs";
         }
     }
+}
+
+TEST(CodecStreaming, OutputIsTheSameOnAnyNumberOfThreads) {
+    // Two pieces and a bit: the last one short, the joins at arbitrary bit positions.
+    Bytes data;
+    for (const char* name : {"html_x_4", "lcet10.txt", "urls.10K", "kppkn.gtb", "plrabn12.txt"}) {
+        const Bytes file = CorpusFile(name);
+        data.insert(data.end(), file.begin(), file.end());
+    }
+    data.resize(std::min<size_t>(data.size(), 2 * codec::kPieceSize + 12345));
+    ASSERT_GT(data.size(), 2 * codec::kPieceSize);
+    for (codec::Method method : {codec::Method::Lh5, codec::Method::Lh7}) {
+        for (int level : {codec::kFastestLevel, codec::kDefaultLevel}) {
+            SCOPED_TRACE(std::string(MethodName(method)) + " level " + std::to_string(level));
+            const Bytes single = Encode(method, level, data);
+            EXPECT_TRUE(Encode(method, level, data, SIZE_MAX, 2) == single);
+            EXPECT_TRUE(Encode(method, level, data, 65536, 5) == single);
+        }
+    }
+    // An input of exactly two pieces: the second piece is the last though the source has not
+    // yet said so when it is read.
+    data.resize(2 * codec::kPieceSize);
+    EXPECT_TRUE(Encode(codec::Method::Lh7, codec::kDefaultLevel, data, SIZE_MAX, 3) ==
+                Encode(codec::Method::Lh7, codec::kDefaultLevel, data));
 }
 
 TEST(CodecStreaming, ReadErrorIsReported) {

@@ -124,6 +124,26 @@ TEST(OwnCodecArchiveMethods, CompressedMembersCarryTheMethodAskedFor) {
     }
 }
 
+// A member of several pieces, compressed on one thread and on several: the same archive.
+TEST(OwnCodecArchiveWorkers, SameArchiveOnAnyNumberOfWorkers) {
+    ScratchDir work;
+    std::string data = ReadFile(CorpusFile("dickens"));
+    data.resize(2500000);
+    WriteFile(work / "text", data);
+    std::string archives[2];
+    const char* workers[2] = {"1", "6"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string archive = work / ("j" + std::string(workers[i]) + ".lzh");
+        const RunResult made = RunTool({LzhTool(), "a", "-q", "-o5", "-j", workers[i], archive, "text"}, work.Path());
+        ASSERT_EQ(made.status, 0) << made.Describe();
+        archives[i] = ReadFile(archive);
+    }
+    EXPECT_FALSE(archives[0].empty());
+    EXPECT_TRUE(archives[0] == archives[1]);
+    const RunResult tested = RunTool({LzhTool(), "t", work / "j6.lzh"});
+    EXPECT_EQ(tested.status, 0) << tested.Describe();
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, OwnCodecArchives,
                          ::testing::Combine(::testing::Values("o5_fast_level0", "o5_level1", "o7_level2",
                                                               "o7_best_level1"),

@@ -67,9 +67,5 @@ int BinaryTreeFinder::Advance(const uint8_t* window, uint32_t pos, uint32_t limi
 template int BinaryTreeFinder::Advance<true>(const uint8_t*, uint32_t, uint32_t, int, uint32_t, Match*);
 template int BinaryTreeFinder::Advance<false>(const uint8_t*, uint32_t, uint32_t, int, uint32_t, Match*);
 
-void BinaryTreeFinder::Rebase(uint32_t shift) {
-    for (uint32_t& entry : head) entry = entry > shift ? entry - shift : 0;
-    for (uint32_t& entry : children) entry = entry > shift ? entry - shift : 0;
-}
 
 }  // namespace codec

@@ -27,8 +27,6 @@ public:
         Advance<false>(window, pos, limit, maxDepth, niceLength, nullptr);
     }
 
-    // The window moved down by shift bytes (a multiple of the window size).
-    void Rebase(uint32_t shift);
 
     static constexpr int kHashBits = 16;
 

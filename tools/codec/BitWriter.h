@@ -23,6 +23,15 @@ public:
         }
     }
 
+    // Appends the first bitCount bits of bytes (most significant first), as another writer
+    // left them.
+    void AppendBits(const uint8_t* bytes, uint64_t bitCount) {
+        const uint64_t whole = bitCount / 8;
+        for (uint64_t i = 0; i < whole; ++i) Write(8, bytes[i]);
+        const int rest = static_cast<int>(bitCount % 8);
+        if (rest != 0) Write(rest, static_cast<uint32_t>(bytes[whole] >> (8 - rest)));
+    }
+
     // Completes the last byte with zero bits.
     void PadToByte() {
         while (pendingBits >= 8) {

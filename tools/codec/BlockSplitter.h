@@ -18,20 +18,25 @@ public:
 
     void AddChunk(const Item* items, uint32_t count, const BlockStats& stats);
 
-    // Writes the pending block (an empty block when the stream has none at all) and pads the
-    // last byte.
-    void Finish();
+    // Hands over the pending block, unwritten (it may be the stream's last block).
+    void TakePending(std::vector<Item>& items, BlockStats& stats);
 
 private:
-    void WritePending(bool last);
+    void WritePending();
 
     MethodFormat format;
     BitWriter& out;
     std::vector<Item> items;
     BlockStats stats;
     uint64_t pendingBits = 0;  // EstimateBlockBits of the pending block
-    bool wroteBlock = false;
     BlockCode code;
 };
+
+// For the stream's last block, about to be written to out with code: a stream that ends
+// exactly at a byte boundary after a code of zero bits (a one-value position or symbol code)
+// loses its last item in some readers, which look for a bit beyond the end even then; others
+// refuse a byte more. Longer tables then move the end into the last byte.
+void LengthenEndingBlock(const BitWriter& out, const BlockStats& stats, BlockCode& code,
+                         const MethodFormat& format);
 
 }  // namespace codec

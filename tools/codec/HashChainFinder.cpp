@@ -68,9 +68,5 @@ int HashChainFinder::FindAll(const uint8_t* window, uint32_t pos, uint32_t limit
     return found;
 }
 
-void HashChainFinder::Rebase(uint32_t shift) {
-    for (uint32_t& entry : head) entry = entry > shift ? entry - shift : 0;
-    for (uint32_t& entry : prev) entry = entry > shift ? entry - shift : 0;
-}
 
 }  // namespace codec

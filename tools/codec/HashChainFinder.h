@@ -30,8 +30,6 @@ public:
     int FindAll(const uint8_t* window, uint32_t pos, uint32_t limit, int maxChain, uint32_t niceLength,
                 Match* out);
 
-    // The window moved down by shift bytes: stored positions follow, older ones are forgotten.
-    void Rebase(uint32_t shift);
 
     static constexpr int kHashBits = 16;
 

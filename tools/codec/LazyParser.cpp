@@ -60,9 +60,11 @@ uint32_t LazyParser::Parse(const uint8_t* window, uint32_t pos, uint32_t segment
     return pos;
 }
 
-void LazyParser::Rebase(uint32_t shift) {
-    finder.Rebase(shift);
-    nextInsert -= shift;
+void LazyParser::Prime(const uint8_t* window, uint32_t from, uint32_t to, uint32_t end) {
+    for (uint32_t q = from; q < to; ++q) {
+        if (end - q >= kMinMatch) finder.Insert(window, q);
+    }
+    nextInsert = to;
 }
 
 }  // namespace codec

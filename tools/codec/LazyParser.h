@@ -20,7 +20,8 @@ public:
     // window holds bytes up to end); returns where the next segment starts.
     uint32_t Parse(const uint8_t* window, uint32_t pos, uint32_t segmentEnd, uint32_t end, Chunk& chunk);
 
-    void Rebase(uint32_t shift);
+    // Enters the positions [from, to) of the history before the first segment.
+    void Prime(const uint8_t* window, uint32_t from, uint32_t to, uint32_t end);
 
 private:
     Match Find(const uint8_t* window, uint32_t pos, uint32_t end);

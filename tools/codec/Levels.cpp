@@ -7,12 +7,12 @@ LevelParameters ParametersOf(int level) {
         {Parse::Greedy, false, 4, 16, 0, false, 1},
         {Parse::Lazy, false, 8, 32, 16, true, 1},
         {Parse::Lazy, false, 24, 64, 32, true, 1},
-        {Parse::Lazy, false, 64, 128, 128, true, 1},
+        {Parse::Optimal, false, 8, 32, 0, true, 1},
         {Parse::Optimal, false, 16, 64, 0, true, 1},
-        {Parse::Optimal, false, 48, 128, 0, true, 1},
-        {Parse::Optimal, true, 32, 128, 0, true, 1},
-        {Parse::Optimal, true, 64, 192, 0, true, 2},
-        {Parse::Optimal, true, 160, 256, 0, true, 3},
+        {Parse::Optimal, false, 32, 128, 0, true, 1},
+        {Parse::Optimal, true, 24, 128, 0, true, 1},
+        {Parse::Optimal, true, 48, 192, 0, true, 2},
+        {Parse::Optimal, true, 96, 256, 0, true, 2},
     };
     if (level < kFastestLevel) level = kFastestLevel;
     if (level > kBestLevel) level = kBestLevel;

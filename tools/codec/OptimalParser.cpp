@@ -9,6 +9,8 @@ namespace {
 
 // The most matches one position can have: one per length.
 constexpr int kMatchesPerPosition = kMaxMatch - kMinMatch + 1;
+// Matches kept per segment on average per position; a segment that needs more ends early.
+constexpr size_t kMatchesPerPositionKept = 8;
 
 }  // namespace
 
@@ -19,17 +21,18 @@ OptimalParser<Finder>::OptimalParser(const MethodFormat& format, const LevelPara
     firstMatch.resize(segmentLength + 1);
     cost.resize(segmentLength + 1);
     choice.resize(segmentLength + 1);
-    matches.reserve(size_t{segmentLength} * 4);
+    matches.resize(size_t{segmentLength} * kMatchesPerPositionKept + kMatchesPerPosition);
 }
 
 template <class Finder>
-void OptimalParser<Finder>::CollectMatches(const uint8_t* window, uint32_t pos, uint32_t segmentEnd,
-                                           uint32_t end) {
-    matches.clear();
-    Match found[kMatchesPerPosition];
+uint32_t OptimalParser<Finder>::CollectMatches(const uint8_t* window, uint32_t pos, uint32_t segmentEnd,
+                                               uint32_t end) {
+    matchCount = 0;
     uint32_t skipUntil = pos;
-    for (uint32_t q = pos; q < segmentEnd; ++q) {
-        firstMatch[q - pos] = static_cast<uint32_t>(matches.size());
+    uint32_t q = pos;
+    for (; q < segmentEnd; ++q) {
+        if (matchCount + kMatchesPerPosition > matches.size()) break;
+        firstMatch[q - pos] = static_cast<uint32_t>(matchCount);
         const uint32_t limit = std::min<uint32_t>(kMaxMatch, end - q);
         if (limit < kMinMatch) continue;
         if (q < skipUntil) {
@@ -37,17 +40,32 @@ void OptimalParser<Finder>::CollectMatches(const uint8_t* window, uint32_t pos, 
             if constexpr (std::is_same_v<Finder, BinaryTreeFinder>) {
                 finder.Insert(window, q, limit, level.searchLimit, level.niceLength);
             } else {
-                finder.Insert(window, q);
+                finder.Insert(window, q, limit);
             }
             continue;
         }
+        Match* found = matches.data() + matchCount;
         const int n = finder.FindAll(window, q, limit, level.searchLimit, level.niceLength, found);
-        matches.insert(matches.end(), found, found + n);
+        matchCount += static_cast<size_t>(n);
         if (n > 0 && found[n - 1].length >= std::min(level.niceLength, limit)) {
             skipUntil = q + found[n - 1].length;
         }
     }
-    firstMatch[segmentEnd - pos] = static_cast<uint32_t>(matches.size());
+    firstMatch[q - pos] = static_cast<uint32_t>(matchCount);
+    return q;
+}
+
+template <class Finder>
+void OptimalParser<Finder>::Prime(const uint8_t* window, uint32_t from, uint32_t to, uint32_t end) {
+    for (uint32_t q = from; q < to; ++q) {
+        const uint32_t limit = std::min<uint32_t>(kMaxMatch, end - q);
+        if (limit < kMinMatch) continue;
+        if constexpr (std::is_same_v<Finder, BinaryTreeFinder>) {
+            finder.Insert(window, q, limit, level.searchLimit, level.niceLength);
+        } else {
+            finder.Insert(window, q, limit);
+        }
+    }
 }
 
 template <class Finder>
@@ -112,17 +130,21 @@ void OptimalParser<Finder>::Emit(const uint8_t* window, uint32_t pos, uint32_t l
 template <class Finder>
 uint32_t OptimalParser<Finder>::Parse(const uint8_t* window, uint32_t pos, uint32_t segmentEnd, uint32_t end,
                                       Chunk& chunk) {
+    segmentEnd = CollectMatches(window, pos, segmentEnd, end);
     const uint32_t length = segmentEnd - pos;
-    CollectMatches(window, pos, segmentEnd, end);
+    // The first segment has no parse before it: it is priced by its greedy parse, and parsed
+    // once more priced by its own first parse.
+    int passes = level.passes;
     if (!haveModel) {
         BlockStats greedy;
         GreedyStats(window, pos, length, greedy);
         model.FromStats(greedy, format);
         haveModel = true;
+        passes = std::max(passes, 2);
     }
-    for (int pass = 1; pass < level.passes; ++pass) {
+    for (int pass = 1; pass < passes; ++pass) {
         ChooseItems(window, pos, length);
-        Chunk trial;
+        trial.Clear();
         Emit(window, pos, length, trial);
         model.FromStats(trial.stats, format);
     }
@@ -136,7 +158,7 @@ uint32_t OptimalParser<Finder>::Parse(const uint8_t* window, uint32_t pos, uint3
     return segmentEnd;
 }
 
-template class OptimalParser<HashChainFinder>;
+template class OptimalParser<DualHashFinder>;
 template class OptimalParser<BinaryTreeFinder>;
 
 }  // namespace codec

@@ -11,7 +11,7 @@
 #include "tools/codec/BinaryTreeFinder.h"
 #include "tools/codec/Chunk.h"
 #include "tools/codec/CostModel.h"
-#include "tools/codec/HashChainFinder.h"
+#include "tools/codec/DualHashFinder.h"
 #include "tools/codec/Levels.h"
 #include "tools/codec/StreamFormat.h"
 
@@ -23,13 +23,15 @@ public:
     OptimalParser(const MethodFormat& format, const LevelParameters& level, uint32_t segmentLength);
 
     // Parses [pos, segmentEnd) of the window (which holds bytes up to end); no match passes
-    // segmentEnd. Returns segmentEnd.
+    // segmentEnd. Returns where the parse stopped: segmentEnd, or earlier when the segment's
+    // matches filled the match buffer.
     uint32_t Parse(const uint8_t* window, uint32_t pos, uint32_t segmentEnd, uint32_t end, Chunk& chunk);
 
-    void Rebase(uint32_t shift) { finder.Rebase(shift); }
+    // Enters the positions [from, to) of the history before the first segment.
+    void Prime(const uint8_t* window, uint32_t from, uint32_t to, uint32_t end);
 
 private:
-    void CollectMatches(const uint8_t* window, uint32_t pos, uint32_t segmentEnd, uint32_t end);
+    uint32_t CollectMatches(const uint8_t* window, uint32_t pos, uint32_t segmentEnd, uint32_t end);
     void GreedyStats(const uint8_t* window, uint32_t pos, uint32_t length, BlockStats& stats) const;
     void ChooseItems(const uint8_t* window, uint32_t pos, uint32_t length);
     void Emit(const uint8_t* window, uint32_t pos, uint32_t length, Chunk& chunk) const;
@@ -41,12 +43,14 @@ private:
     bool haveModel = false;
     // Per position of the segment: its first match in matches; one more entry ends the list.
     std::vector<uint32_t> firstMatch;
-    std::vector<Match> matches;
+    std::vector<Match> matches;  // a fixed buffer: matchCount entries are in use
+    size_t matchCount = 0;
+    Chunk trial;                 // the items of a pass that only prices the next one
     std::vector<uint32_t> cost;    // bits from a position to the segment's end
     std::vector<uint32_t> choice;  // the item chosen there: length << 16 | distance (length 1: literal)
 };
 
-extern template class OptimalParser<HashChainFinder>;
+extern template class OptimalParser<DualHashFinder>;
 extern template class OptimalParser<BinaryTreeFinder>;
 
 }  // namespace codec

@@ -43,7 +43,7 @@ int RunCompress(const Request& request, const ToolContext& context);
 
 // In the order users reach for them.
 inline constexpr Command kCommands[] = {
-    {"a", "[-q] [-0|-1|-2] [-z] [-o5|-o6|-o7] [--level N|--fast|--best] ARCHIVE FILE|DIR...",
+    {"a", "[-q] [-0|-1|-2] [-z] [-o5|-o6|-o7] [--level N|--fast|--best] [-j N] ARCHIVE FILE|DIR...",
      "create ARCHIVE or add to it; a member of the same name is replaced, directories are\n"
      "taken with their contents",
      RunCreate},

@@ -32,6 +32,7 @@
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
+#include "tools/lzh/Workers.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -209,11 +210,12 @@ struct MemberMethod {
     bool ownCodec = false;
     codec::Method method = codec::Method::Lh7;
     int level = codec::kDefaultLevel;
+    unsigned threads = 1;  // pieces of a member compressed at once
 };
 
 host::StreamOutcome EncodeWithCodec(const MemberMethod& how, const host::ByteReader& in,
                                     const host::ByteWriter& out) {
-    const codec::EncodeOutcome encoded = codec::EncodeStream(how.method, how.level, in, out);
+    const codec::EncodeOutcome encoded = codec::EncodeStream(how.method, how.level, in, out, how.threads);
     host::StreamOutcome outcome;
     outcome.ok = encoded.ok;
     outcome.bytesIn = encoded.bytesIn;
@@ -414,6 +416,7 @@ int RunCreate(const Request& request, const ToolContext& context) {
         how.ownCodec = true;
         how.method = request.methodDigit == 5 ? codec::Method::Lh5 : codec::Method::Lh7;
         if (request.compressionLevel != 0) how.level = request.compressionLevel;
+        how.threads = static_cast<unsigned>(WorkerCount(request));
     } else if (request.compressionLevel != 0) {
         // The plug-in's -lh6- compressor has a single level.
         Report("--level, --fast and --best apply to o5 and o7 (for example lzh a -o7 --best)");
