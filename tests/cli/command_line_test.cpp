@@ -228,8 +228,8 @@ TEST_F(ExtractionRules, PermissionBitsAndTimesAreRestored) {
 TEST_F(ExtractionRules, FailedMemberLeavesNoFileBehind) {
     MemberSpec damaged = Stored("bad.txt", "content whose CRC is wrong");
     damaged.crc = 0xBEEF;
-    MemberSpec unsupported = Stored("old.bin", "lh1 data");
-    unsupported.method = "-lh1-";
+    MemberSpec unsupported = Stored("old.bin", "lh2 data");
+    unsupported.method = "-lh2-";
     WriteFile(work / "out/keep.txt", "existing");
     MemberSpec replaced = Stored("keep.txt", "would replace");
     replaced.crc = 0x0001;
@@ -237,7 +237,7 @@ TEST_F(ExtractionRules, FailedMemberLeavesNoFileBehind) {
     RunResult result = Extract({damaged, unsupported, replaced, Stored("ok.txt", "ok")}, {"-f"});
     EXPECT_TRUE(result.Exited(1)) << result.Describe();
     EXPECT_NE(result.err.find("a.lzh: bad.txt: CRC-16 mismatch"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("a.lzh: old.bin: unsupported method -lh1-"), std::string::npos)
+    EXPECT_NE(result.err.find("a.lzh: old.bin: unsupported method -lh2-"), std::string::npos)
         << result.err;
     EXPECT_EQ(ListTree(work / "out"), (std::vector<std::string>{"keep.txt", "ok.txt"}));
     EXPECT_EQ(ReadFile(work / "out/keep.txt"), "existing");

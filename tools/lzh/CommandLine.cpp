@@ -111,9 +111,9 @@ const OptionRule kRules[] = {
      [](Request& r, const std::string&, std::string& e) { return SetCompressionLevel(r, 1, e); }},
     {0, "--best", OptionValue::None, kAdding, "--best", "the same as --level 9",
      [](Request& r, const std::string&, std::string& e) { return SetCompressionLevel(r, 9, e); }},
-    {'j', "--jobs", OptionValue::Text, " a x e t ", "-j N, jN",
-     "work on N members at once, or for a -o5/-o7: on N pieces of a member (default: one\n"
-     "                    per core; 1: one after the other)",
+    {'j', "--jobs", OptionValue::Text, " a u x e t ", "-j N, jN",
+     "work on N members at once (default: one per core; 1: one after the other); a and u\n"
+     "                    share them out among the pieces of -o5/-o7 members",
      [](Request& r, const std::string& v, std::string& e) {
          unsigned long long n = 0;
          if (!ParseUnsigned(v, n) || n < 1 || n > kMostWorkers) {

@@ -33,6 +33,7 @@ struct Command {
 };
 
 int RunCreate(const Request& request, const ToolContext& context);
+int RunDelete(const Request& request, const ToolContext& context);
 int RunExtract(const Request& request, const ToolContext& context);
 int RunList(const Request& request, const ToolContext& context);
 int RunVerboseList(const Request& request, const ToolContext& context);
@@ -54,12 +55,17 @@ inline constexpr Command kCommands[] = {
     {"l", "ARCHIVE", "list the members: sizes, ratio, method, CRC-16, time, name", RunList},
     {"t", "[-q] [-j N] ARCHIVE", "decompress every member and check its size and CRC-16", RunTest},
     {"v", "ARCHIVE",
-     "list the members with what their headers say besides: OS, header level,\n"
-     "permissions and owner where stored",
+     "list the members with what their headers say besides: header level, OS,\n"
+     "permissions and owner where stored, comment",
      RunVerboseList},
     {"e", "[-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]", "the same as x", RunExtract},
     {"p", "ARCHIVE [NAME...]",
      "write the members (or those NAME matches) to standard output, byte for byte", RunPrint},
+    {"u", "[-q] [-0|-1|-2] [-z] ARCHIVE FILE|DIR...",
+     "the same as a, but a member is replaced only by a newer file", RunCreate},
+    {"d", "[-q] ARCHIVE NAME...",
+     "delete the members NAME selects (a directory takes its contents; shell patterns work)",
+     RunDelete},
     {"compress", "[-q]",
      "encode standard input as a raw stream (read as lh6 or lh7) to standard output",
      RunCompress},

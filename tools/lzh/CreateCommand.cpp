@@ -1,142 +1,42 @@
 // `lzh a [-q] [-0|-1|-2] [-z] [-o5|-o6|-o7] [--level N] ARCHIVE FILE|DIR...`: creates ARCHIVE,
-// or adds to it; -o6 (the default) compresses with the plug-in, -o5 and -o7 with the tool's
-// own codec. A member whose name is added again is replaced where it stood; the other members
-// are copied over as they are. The new archive is written to a temporary file beside the old
-// one and renamed over it only when everything has been written, so a failed run leaves the
-// old archive as it was.
-#include <sys/stat.h>
-
+// or adds to it; -o6 (the default) compresses with the plug-in, -o5 and -o7 with the tool's own
+// codec (tools/codec/). A member
+// whose name is added again is replaced where it stood; the other members are copied over as
+// they are. `lzh u` does the same but replaces a member only with a newer file. The new archive
+// replaces the old one only once it is complete (ArchiveRewrite.h).
+//
+// With -j N, N workers pack the files side by side, ahead of their turn, each with a coder of
+// its own; the archive itself is written on one thread, member after member in the order one
+// worker would write them, so archive, lines, messages and exit status are the same.
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "host/StreamDriver.h"
-#include "tools/archive/ArchiveInput.h"
-#include "tools/archive/ArchiveReader.h"
 #include "tools/archive/ArchiveWriter.h"
+#include "tools/archive/FilePacker.h"
 #include "tools/archive/HeaderEncoder.h"
-#include "tools/archive/NativePath.h"
+#include "tools/archive/NameComponents.h"
+#include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/SourceTree.h"
-#include "tools/archive/StoredName.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/codec/Levels.h"
 #include "tools/codec/StreamEncoder.h"
+#include "tools/lzh/ArchiveRewrite.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
+#include "tools/lzh/Report.h"
 #include "tools/lzh/Workers.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace lzh {
 
 namespace {
-
-constexpr const char* kName = "lzh a";
-
-void Report(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
-}
-
-// ---- the temporary file, removed on every way out but success ----
-
-// The path lives in a fixed buffer so that the signal handler can reach it without allocating.
-char pendingTemporary[4096];
-
-extern "C" void RemoveTemporaryAndDie(int signalNumber) {
-    if (pendingTemporary[0] != '\0') unlink(pendingTemporary);
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
-class TemporaryArchive {
-public:
-    ~TemporaryArchive() { Discard(); }
-
-    // Creates an empty file beside target, open for reading and writing.
-    bool Create(const std::string& target, std::string& error) {
-        std::string pattern = target + ".XXXXXX";
-        if (pattern.size() >= sizeof pendingTemporary) {
-            error = target + ": path too long";
-            return false;
-        }
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const int fd = mkstemp(buffer.data());
-        if (fd < 0) {
-            error = "cannot create a temporary file beside " + target + ": " + std::strerror(errno);
-            return false;
-        }
-        path = buffer.data();
-        std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
-#ifndef _WIN32
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, RemoveTemporaryAndDie);
-#endif
-        file = fdopen(fd, "w+b");
-        if (file == nullptr) {
-            error = path + ": " + std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        // Headers are written in pieces: a larger buffer keeps the writes few.
-        std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
-        return true;
-    }
-
-    std::FILE* File() const { return file; }
-    const std::string& Path() const { return path; }
-
-    // Closes the file, gives it mode and renames it to target.
-    bool Commit(const std::string& target, unsigned mode, std::string& error) {
-#ifndef _WIN32
-        if (fchmod(fileno(file), mode) != 0 || fsync(fileno(file)) != 0) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
-#else
-        (void)mode;
-#endif
-        const int closed = std::fclose(file);
-        file = nullptr;
-        if (closed != 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        std::error_code ec;
-        std::filesystem::rename(archive::NativePath(path), archive::NativePath(target), ec);
-        if (ec) {
-            error = "cannot rename " + path + " to " + target + ": " + ec.message();
-            return false;
-        }
-        path.clear();
-        pendingTemporary[0] = '\0';
-        return true;
-    }
-
-    void Discard() {
-        if (file != nullptr) std::fclose(file);
-        file = nullptr;
-        if (!path.empty()) std::remove(path.c_str());
-        path.clear();
-        pendingTemporary[0] = '\0';
-    }
-
-private:
-    std::string path;
-    std::FILE* file = nullptr;
-};
 
 // ---- what goes into the new archive ----
 
@@ -156,41 +56,11 @@ archive::NewMember MemberOf(const archive::SourceEntry& entry) {
     return member;
 }
 
-struct OldMember {
-    archive::MemberHeader header;
-    std::string key;  // the name new members are compared with
-};
-
-// Reads every header of the existing archive; any fault stops the run, so that nothing of
-// the old archive is dropped by accident.
-bool ReadOldMembers(archive::ArchiveInput& input, const std::string& archivePath,
-                    std::vector<OldMember>& members, std::string& error) {
-    archive::ArchiveReader reader(input, archivePath);
-    for (;;) {
-        OldMember old;
-        const archive::ArchiveReader::Step step = reader.Next(old.header, error);
-        if (step == archive::ArchiveReader::Step::End) {
-            // Only members are copied over: a self-extractor's program in front is not.
-            if (reader.SkippedBeforeFirstHeader() != 0) {
-                Report(archivePath + ": the " + std::to_string(reader.SkippedBeforeFirstHeader()) +
-                       " bytes before the first member are not kept");
-            }
-            return true;
-        }
-        if (step == archive::ArchiveReader::Step::Error) return false;
-        old.key = archive::JoinPath(archive::MakeStoredName(old.header.path).components);
-        members.push_back(std::move(old));
-    }
-}
-
-unsigned NewFileMode() {
-#ifdef _WIN32
-    return 0666;
-#else
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~static_cast<unsigned>(mask);
-#endif
+// Whether the file on disk is newer than the member (lzh u). MS-DOS times (levels 0 and 1)
+// are rounded down to even seconds: one second more is no newer.
+bool NewerThan(const archive::SourceEntry& entry, const archive::MemberHeader& member) {
+    const int64_t slack = member.level <= 1 ? 1 : 0;
+    return entry.modificationTime > member.modificationTime + slack;
 }
 
 std::string Ratio(uint64_t packed, uint64_t original) {
@@ -200,22 +70,42 @@ std::string Ratio(uint64_t packed, uint64_t original) {
     return text;
 }
 
-// What a failed run did to the archive, for its message.
-std::string Outcome(bool existed, const std::string& archive) {
-    return existed ? archive + " is left as it was" : "no archive written";
-}
+// How one new member went.
+enum class Added { Yes, SourceFailed, Fatal };
+
+// Files packed ahead of the one being written, per worker. Each holds at most
+// SpillBuffer::kMemoryLimit in memory (the rest waits in a temporary file), so the members
+// waiting for their turn add at most kPendingPerWorker times that per worker.
+constexpr size_t kPendingPerWorker = 2;
+
+// A file packed by a worker, waiting for its turn in the archive.
+struct PackedMember {
+    Added status = Added::Yes;
+    std::string error;  // when status is not Yes
+    archive::PackedFacts facts;
+    std::unique_ptr<archive::SpillBuffer> data;
+};
 
 // How the files of a run are compressed: by the plug-in (-lh6-), or by the tool's own codec.
 struct MemberMethod {
     bool ownCodec = false;
     codec::Method method = codec::Method::Lh7;
     int level = codec::kDefaultLevel;
-    unsigned threads = 1;  // pieces of a member compressed at once
 };
 
-host::StreamOutcome EncodeWithCodec(const MemberMethod& how, const host::ByteReader& in,
-                                    const host::ByteWriter& out) {
-    const codec::EncodeOutcome encoded = codec::EncodeStream(how.method, how.level, in, out, how.threads);
+MemberMethod MethodOf(const Request& request) {
+    MemberMethod how;
+    if (request.methodDigit == 5 || request.methodDigit == 7) {
+        how.ownCodec = true;
+        how.method = request.methodDigit == 5 ? codec::Method::Lh5 : codec::Method::Lh7;
+        if (request.compressionLevel != 0) how.level = request.compressionLevel;
+    }
+    return how;
+}
+
+host::StreamOutcome EncodeWithCodec(const MemberMethod& how, unsigned threads,
+                                    const host::ByteReader& in, const host::ByteWriter& out) {
+    const codec::EncodeOutcome encoded = codec::EncodeStream(how.method, how.level, in, out, threads);
     host::StreamOutcome outcome;
     outcome.ok = encoded.ok;
     outcome.bytesIn = encoded.bytesIn;
@@ -227,67 +117,142 @@ host::StreamOutcome EncodeWithCodec(const MemberMethod& how, const host::ByteRea
 
 class Creation {
 public:
-    Creation(const ToolContext& context, bool quiet, archive::HeaderLevel level, bool store,
-             const MemberMethod& how)
-        : session(context), quiet(quiet), store(store), level(level), how(how) {}
+    Creation(const Request& request, const ToolContext& context)
+        : session(context, WorkerCount(request)),
+          workers(WorkerCount(request)),
+          name("lzh " + request.command),
+          quiet(request.quiet),
+          store(request.store),
+          onlyNewer(request.command == "u"),
+          how(MethodOf(request)),
+          level(request.headerLevel < 0 ? archive::HeaderLevel::Level2
+                                        : static_cast<archive::HeaderLevel>(request.headerLevel)) {}
 
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
 private:
-    bool WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
-                  bool replacing, std::string& error);
+    // Writes a new member straight into the archive (one worker, and members that are not
+    // files).
+    Added WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
+                   bool replacing, std::string& error);
+    // Packs a file on a worker, ahead of its turn.
+    PackedMember Pack(const archive::SourceEntry& entry, size_t worker);
+    // Writes a file packed before, at its turn.
+    Added WritePacked(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
+                      PackedMember& packed, bool replacing, std::string& error);
+    archive::CompressFunction Compressor(size_t worker);
+    // The method id of the members Compressor makes.
+    const char* Label() const {
+        return how.ownCodec ? codec::FormatOf(how.method).id : archive::kCompressedMethod;
+    }
+    void PrintAdded(const archive::SourceEntry& entry, const archive::NewMember& member,
+                    bool replacing);
+    void Report(const std::string& message) const {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+    }
 
     LazySession session;
+    size_t workers;
+    std::string name;  // "lzh a", for messages
     bool quiet;
-    bool store;  // every file stored, none compressed
-    archive::HeaderLevel level;
+    bool store;      // every file stored, none compressed
+    bool onlyNewer;  // lzh u: a file replaces its member only when it is newer
     MemberMethod how;
+    // Threads of the codec per member: the workers are shared out among the files packed at
+    // once, so that a single large file gets them all and many files one each.
+    unsigned codecThreads = 1;
+    archive::HeaderLevel level;
     std::unique_ptr<ProgressLine> progress;
 };
 
-bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
-                        bool replacing, std::string& error) {
+archive::CompressFunction Creation::Compressor(size_t worker) {
+    if (store) return {};
+    if (how.ownCodec) {
+        return [this](const host::ByteReader& in, const host::ByteWriter& out) {
+            return EncodeWithCodec(how, codecThreads, in, out);
+        };
+    }
+    return [this, worker](const host::ByteReader& in, const host::ByteWriter& out) {
+        host::StreamOutcome outcome;
+        host::CoderSession* coder = session.Get(outcome.error, worker);
+        if (coder == nullptr) return outcome;
+        return host::CompressStream(*coder, in, out);
+    };
+}
+
+PackedMember Creation::Pack(const archive::SourceEntry& entry, size_t worker) {
+    PackedMember packed;
+    std::FILE* source = std::fopen(entry.path.c_str(), "rb");
+    if (source == nullptr) {
+        packed.status = Added::SourceFailed;
+        packed.error = archive::EscapeForTerminal(entry.path) + ": " + std::strerror(errno);
+        return packed;
+    }
+    packed.data = std::make_unique<archive::SpillBuffer>();
+    archive::SpillTarget target(*packed.data);
+    const archive::PackOutcome outcome =
+        archive::PackFile(source, entry.size, Compressor(worker),
+                          [this](uint64_t n) { progress->Advance(n); }, target, packed.facts,
+                          packed.error, Label());
+    std::fclose(source);
+    if (outcome != archive::PackOutcome::Packed) {
+        packed.status = outcome == archive::PackOutcome::SourceFailed ? Added::SourceFailed
+                                                                      : Added::Fatal;
+        packed.error = archive::EscapeForTerminal(entry.path) + ": " + packed.error;
+        packed.data.reset();
+    }
+    return packed;
+}
+
+Added Creation::WritePacked(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
+                            PackedMember& packed, bool replacing, std::string& error) {
+    if (packed.status != Added::Yes) {
+        error = packed.error;
+        return packed.status;
+    }
     archive::NewMember member = MemberOf(entry);
-    const std::string shownName =
-        archive::EscapeForTerminal(archive::JoinPath(entry.components));
+    if (!writer.AddPacked(member, packed.facts, *packed.data, error)) {
+        error = archive::EscapeForTerminal(entry.path) + ": " + error;
+        return Added::Fatal;
+    }
+    PrintAdded(entry, member, replacing);
+    return Added::Yes;
+}
+
+Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
+                         bool replacing, std::string& error) {
+    archive::NewMember member = MemberOf(entry);
     if (entry.kind != archive::NewMemberKind::File) {
         if (!writer.AddEntry(member, error)) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
-            return false;
+            return Added::Fatal;
         }
     } else {
         std::FILE* source = std::fopen(entry.path.c_str(), "rb");
         if (source == nullptr) {
             error = archive::EscapeForTerminal(entry.path) + ": " + std::strerror(errno);
-            return false;
+            return Added::SourceFailed;
         }
-        archive::CompressFunction compress;
-        if (store) {
-            // Left empty: every file is stored.
-        } else if (how.ownCodec) {
-            compress = [this](const host::ByteReader& in, const host::ByteWriter& out) {
-                return EncodeWithCodec(how, in, out);
-            };
-        } else {
-            compress = [this](const host::ByteReader& in, const host::ByteWriter& out) {
-                host::StreamOutcome outcome;
-                host::CoderSession* coder = session.Get(outcome.error);
-                if (coder == nullptr) return outcome;
-                return host::CompressStream(*coder, in, out);
-            };
-        }
-        const char* label = how.ownCodec ? codec::FormatOf(how.method).id : archive::kCompressedMethod;
-        const bool added = writer.AddFile(member, source, compress,
-                                          [this](uint64_t n) { progress->Advance(n); }, error, label);
+        const bool added = writer.AddFile(member, source, Compressor(0),
+                                          [this](uint64_t n) { progress->Advance(n); }, error,
+                                          Label());
         std::fclose(source);
         if (!added) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
-            return false;
+            return writer.SourceFailed() ? Added::SourceFailed : Added::Fatal;
         }
     }
-    if (!quiet) {
-        progress->Clear();
-        const char* what = replacing ? "replaced" : "added";
+    PrintAdded(entry, member, replacing);
+    return Added::Yes;
+}
+
+void Creation::PrintAdded(const archive::SourceEntry& entry, const archive::NewMember& member,
+                          bool replacing) {
+    if (quiet) return;
+    const std::string shownName =
+        archive::EscapeForTerminal(archive::JoinPath(entry.components));
+    const char* what = replacing ? "replaced" : "added";
+    progress->Above([&] {
         if (entry.kind == archive::NewMemberKind::File) {
             std::printf("%s %s  %llu -> %llu  %s  %s\n", what, member.method.c_str(),
                         static_cast<unsigned long long>(member.originalSize),
@@ -299,70 +264,32 @@ bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEnt
             std::printf("%s -lhd-  %s -> %s\n", what, shownName.c_str(),
                         archive::EscapeForTerminal(entry.linkTarget).c_str());
         }
-    }
-    return true;
+    });
 }
 
 int Creation::Run(const std::string& archiveArgument, const std::vector<std::string>& sources) {
     std::string error;
-    std::string archivePath = archiveArgument;
-    std::vector<archive::FileIdentity> skip;
-    unsigned mode = NewFileMode();
-
-    // The existing archive, if any: its members, its mode, and its identity (never added to
-    // itself). A link to an archive is followed, so the archive is replaced and the link kept.
-    std::unique_ptr<archive::FileInput> oldInput;
-    std::vector<OldMember> oldMembers;
-    bool existed = false;
-    struct stat st {};
-    if (stat(archivePath.c_str(), &st) == 0) {
-        existed = true;
-        if (!S_ISREG(st.st_mode)) {
-            Report(archivePath + ": not a regular file");
-            return kExitFailed;
-        }
-        std::error_code ec;
-        const std::filesystem::path resolved =
-            std::filesystem::canonical(archive::NativePath(archivePath), ec);
-        if (!ec) archivePath = archive::NarrowPath(resolved);
-        mode = static_cast<unsigned>(st.st_mode & 07777);
-#ifdef _WIN32
-        archive::FileIdentity self;
-        if (archive::IdentifyFile(archivePath, self)) skip.push_back(self);
-#else
-        skip.push_back({st.st_dev, st.st_ino});
-#endif
-        oldInput = archive::FileInput::Open(archivePath, error);
-        if (!oldInput || !ReadOldMembers(*oldInput, archivePath, oldMembers, error)) {
-            Report(archive::EscapeForTerminal(error) + "; " + Outcome(true, archiveArgument));
-            return kExitFailed;
-        }
-    } else if (errno != ENOENT) {
-        Report(archivePath + ": " + std::strerror(errno));
+    OldArchive old;
+    if (!old.Read(archiveArgument, name, error)) {
+        Report(archive::EscapeForTerminal(error) + "; " + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
     }
-
     TemporaryArchive temporary;
-    if (!temporary.Create(archivePath, error)) {
+    if (!temporary.Create(old.Path(), error)) {
         Report(error);
         return kExitFailed;
     }
-#ifdef _WIN32
-    archive::FileIdentity temporaryIdentity;
-    if (archive::IdentifyFile(temporary.Path(), temporaryIdentity)) skip.push_back(temporaryIdentity);
-#else
-    struct stat tempStat {};
-    if (fstat(fileno(temporary.File()), &tempStat) == 0) {
-        skip.push_back({tempStat.st_dev, tempStat.st_ino});
-    }
-#endif
+    SkipTemporary(temporary, old.Skip());
 
+    // Inputs that cannot be read are reported and left out; the others are added (as tar
+    // does), and the run ends with status 1.
     archive::SourceList list;
-    const bool collected = archive::CollectSources(sources, skip, list, error);
+    archive::CollectSources(sources, old.Skip(), list, error);
     for (const std::string& note : list.notes) Report(archive::EscapeForTerminal(note));
-    if (!collected) {
-        Report(archive::EscapeForTerminal(error) + "; " + Outcome(existed, archiveArgument));
-        return kExitFailed;
+    uint64_t failures = 0;
+    for (const std::string& failure : list.failures) {
+        Report(archive::EscapeForTerminal(failure) + "; not added");
+        ++failures;
     }
 
     uint64_t total = 0;
@@ -372,61 +299,112 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         newByName.emplace(archive::JoinPath(list.entries[i].components), i);
     }
     progress = std::make_unique<ProgressLine>(!quiet, total);
+    size_t files = 0;
+    for (const archive::SourceEntry& entry : list.entries) files += entry.kind == archive::NewMemberKind::File;
+    codecThreads = static_cast<unsigned>(std::max<size_t>(1, workers / std::clamp<size_t>(files, 1, workers)));
 
     archive::ArchiveWriter writer(temporary.File(), level);
-    std::vector<bool> written(list.entries.size(), false);
-    bool ok = true;
-    for (const OldMember& old : oldMembers) {
-        const auto found = newByName.find(old.key);
+    // What goes into the new archive, in order: each old member kept as it is, or replaced
+    // where it stood by its new entry (lzh u: only by a newer file; a second old member of the
+    // same name is dropped), then the other new entries in the order of the arguments.
+    constexpr size_t kNoEntry = static_cast<size_t>(-1);
+    struct Placement {
+        const OldMember* old;  // kept; with an entry: kept should its file fail to be read
+        size_t entry;          // the new entry written here, or kNoEntry
+    };
+    std::vector<Placement> placements;
+    std::vector<bool> placed(list.entries.size(), false);
+    for (const OldMember& member : old.Members()) {
+        const auto found = newByName.find(member.key);
         if (found == newByName.end()) {
-            const uint64_t end = old.header.dataOffset + old.header.packedSize;
-            ok = writer.CopyRaw(*oldInput, old.header.headerOffset, end - old.header.headerOffset,
-                                error);
-        } else if (!written[found->second]) {
-            // Replaced where it stood; a second old member of the same name is dropped.
-            ok = WriteNew(writer, list.entries[found->second], true, error);
-            written[found->second] = true;
+            placements.push_back({&member, kNoEntry});
+        } else if (!placed[found->second]) {
+            placed[found->second] = true;
+            const bool replaced = !onlyNewer || NewerThan(list.entries[found->second], member.header);
+            placements.push_back({&member, replaced ? found->second : kNoEntry});
+        }
+    }
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+        if (!placed[i]) placements.push_back({nullptr, i});
+    }
+
+    uint64_t added = 0;
+    bool ok = true;
+    auto keepOld = [&](const OldMember& member) {
+        const uint64_t end = member.header.dataOffset + member.header.packedSize;
+        return writer.CopyRaw(old.Input(), member.header.headerOffset,
+                              end - member.header.headerOffset, error);
+    };
+    // The turn of a new entry, written (or failed) as result says.
+    auto conclude = [&](const Placement& placement, Added result) {
+        if (result == Added::Yes) ++added;
+        if (result == Added::SourceFailed) {
+            progress->Above([&] { Report(error + "; not added"); });
+            ++failures;
+            // A file that could not be read leaves its old member in place.
+            if (placement.old != nullptr) ok = keepOld(*placement.old);
+        }
+        if (result == Added::Fatal) ok = false;
+    };
+    archive::OrderedPipeline<PackedMember> pipeline(workers, workers * kPendingPerWorker);
+    auto nothing = [](size_t) { return PackedMember{}; };
+    for (const Placement& placement : placements) {
+        if (placement.entry == kNoEntry) {
+            pipeline.Submit(nothing, [&, placement](PackedMember&) {
+                if (ok) ok = keepOld(*placement.old);
+            });
+        } else {
+            const archive::SourceEntry& entry = list.entries[placement.entry];
+            const bool replacing = placement.old != nullptr;
+            if (workers > 1 && entry.kind == archive::NewMemberKind::File) {
+                pipeline.Submit([this, &entry](size_t worker) { return Pack(entry, worker); },
+                                [&, placement, replacing](PackedMember& packed) {
+                                    if (ok) conclude(placement, WritePacked(writer, entry, packed, replacing, error));
+                                });
+            } else {
+                pipeline.Submit(nothing, [&, placement, replacing](PackedMember&) {
+                    if (ok) conclude(placement, WriteNew(writer, entry, replacing, error));
+                });
+            }
         }
         if (!ok) break;
     }
-    for (size_t i = 0; ok && i < list.entries.size(); ++i) {
-        if (!written[i]) ok = WriteNew(writer, list.entries[i], false, error);
-    }
-    if (ok) ok = writer.Finish(error);
+    if (ok) pipeline.Drain();
+    // After a failure nothing more is packed or written.
+    pipeline.Cancel();
     progress->Clear();
-    oldInput.reset();
-    if (ok) ok = temporary.Commit(archivePath, mode, error);
-    if (!ok) {
-        // Names in the message are escaped where it was put together.
-        Report(error + "; " + Outcome(existed, archiveArgument));
+    if (ok && added == 0 && failures != 0) {
+        Report(std::string("nothing could be added; ") + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
     }
-    return kExitOk;
+    if (ok && added == 0 && list.entries.empty() && !old.Exists()) {
+        Report(std::string("nothing to add; ") + Outcome(false, archiveArgument));
+        return kExitFailed;
+    }
+    if (ok) ok = writer.Finish(error);
+    old.Close();
+    if (ok) ok = temporary.Commit(old.Path(), old.Mode(), error);
+    if (!ok) {
+        // Names in the message are escaped where it was put together.
+        Report(error + "; " + Outcome(old.Exists(), archiveArgument));
+        return kExitFailed;
+    }
+    return failures == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
 int RunCreate(const Request& request, const ToolContext& context) {
     if (request.operands.size() < 2) {
-        Report("expects an archive name and the files to add (lzh a --help shows the usage)");
-        return kExitUsage;
+        return ReportUsage(request.command, "expects an archive name and the files to add");
     }
-    MemberMethod how;
-    if (request.methodDigit == 5 || request.methodDigit == 7) {
-        how.ownCodec = true;
-        how.method = request.methodDigit == 5 ? codec::Method::Lh5 : codec::Method::Lh7;
-        if (request.compressionLevel != 0) how.level = request.compressionLevel;
-        how.threads = static_cast<unsigned>(WorkerCount(request));
-    } else if (request.compressionLevel != 0) {
+    if (request.compressionLevel != 0 && request.methodDigit != 5 && request.methodDigit != 7) {
         // The plug-in's -lh6- compressor has a single level.
-        Report("--level, --fast and --best apply to o5 and o7 (for example lzh a -o7 --best)");
-        return kExitUsage;
+        return ReportUsage(request.command,
+                           "--level, --fast and --best apply to o5 and o7 (for example lzh a -o7 --best)");
     }
-    const archive::HeaderLevel level = request.headerLevel < 0
-                                           ? archive::HeaderLevel::Level2
-                                           : static_cast<archive::HeaderLevel>(request.headerLevel);
     const std::vector<std::string> sources(request.operands.begin() + 1, request.operands.end());
-    Creation creation(context, request.quiet, level, request.store, how);
+    Creation creation(request, context);
     return creation.Run(request.operands.front(), sources);
 }
 
