@@ -138,7 +138,9 @@ EncodeOutcome EncodeStream(Method method, int levelNumber, const Source& source,
         auto piece = std::make_shared<Piece>();
         piece->history = static_cast<uint32_t>(std::min<size_t>(windowSize, previous.size()));
         piece->bytes.resize(piece->history + kPieceSize + kSlack, 0);
-        std::memcpy(piece->bytes.data(), previous.data() + previous.size() - piece->history, piece->history);
+        if (piece->history != 0) {
+            std::memcpy(piece->bytes.data(), previous.data() + previous.size() - piece->history, piece->history);
+        }
         size_t got = 0;
         if (!ReadFull(source, piece->bytes.data() + piece->history, kPieceSize, got, ended)) {
             outcome.readFailed = true;
