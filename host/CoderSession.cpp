@@ -64,7 +64,49 @@ std::unique_ptr<CoderSession> CoderSession::Open(const std::string& pluginPath,
     return session;
 }
 
+bool CoderSession::AddCoders(size_t count, std::string& error) {
+    const CoderFunctions& f = Functions();
+    std::lock_guard<std::mutex> lock(PropertyLock());
+    while (CoderCount() < count) {
+        std::unique_ptr<CoderSession> extra(new CoderSession());
+        extra->primary = this;
+        CoderHandle made = 0;
+        CoderResult result = f.Create(&made, 0, 0);
+        if (!Succeeded(result) || made == 0) {
+            error = "plug-in '" + PluginPath() + "': Coder_Create for coder " +
+                    std::to_string(CoderCount() + 1) + " failed: " +
+                    DescribeResult(Succeeded(result) ? ResultCreateFailed : result);
+            return false;
+        }
+        extra->coder = made;
+        const int32_t count1 = f.AddRef(made);
+        if (count1 != 1) {
+            error = "plug-in '" + PluginPath() + "': Coder_AddRef on a new coder returned " +
+                    std::to_string(count1) + " instead of 1";
+            return false;
+        }
+        result = f.QueryInfo(made, &extra->coderInfo);
+        if (!Succeeded(result)) {
+            error = "plug-in '" + PluginPath() + "': Coder_QueryInfo failed: " + DescribeResult(result);
+            return false;
+        }
+        extraCoders.push_back(std::move(extra));
+    }
+    return true;
+}
+
 CoderSession::~CoderSession() {
+    if (primary != nullptr) {
+        // A further coder: released here, the plug-in stays with the primary session.
+        if (coder != 0) {
+            const CoderFunctions& f = Functions();
+            for (int i = 0; i < kMaxReleases && f.Release(coder) > 0; ++i) {
+            }
+        }
+        return;
+    }
+    // The further coders go first, while the plug-in is still started.
+    extraCoders.clear();
     if (plugin) {
         const CoderFunctions& f = plugin->Functions();
         if (coder != 0) {
@@ -80,9 +122,9 @@ CoderSession::~CoderSession() {
     plugin.reset();
 }
 
-std::vector<ItemView> CoderSession::CollectionInfoItems() const { return hostModule->Items(collectionInfo); }
+std::vector<ItemView> CoderSession::CollectionInfoItems() const { return Host().Items(collectionInfo); }
 
-std::vector<ItemView> CoderSession::CoderInfoItems() const { return hostModule->Items(coderInfo); }
+std::vector<ItemView> CoderSession::CoderInfoItems() const { return Host().Items(coderInfo); }
 
 std::string CoderSession::CoderName() const {
     for (const ItemView& item : CoderInfoItems()) {

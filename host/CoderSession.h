@@ -1,9 +1,14 @@
 // One coder of the plug-in, driven in the calling order the plug-in expects: start-up with the
 // host module object, collection information, create plus one AddRef, coder information; then
 // any number of runs; at the end Release until the count is 0 and shut down.
+//
+// A session can hold more coders of the same plug-in (AddCoders) for runs on several threads:
+// each coder is driven by one thread at a time, and every call that reaches the host's
+// property objects goes through PropertyLock (see there).
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,9 +34,27 @@ public:
     ~CoderSession();
 
     CoderHandle Handle() const { return coder; }
-    const CoderFunctions& Functions() const { return plugin->Functions(); }
-    HostModule& Host() const { return *hostModule; }
-    const std::string& PluginPath() const { return plugin->Path(); }
+    const CoderFunctions& Functions() const { return Primary().plugin->Functions(); }
+    HostModule& Host() const { return *Primary().hostModule; }
+    const std::string& PluginPath() const { return Primary().plugin->Path(); }
+
+    // Makes further coders until the session holds count (this session's own coder is the
+    // first), each created, counted and described as Open does with its own. Called on one
+    // thread before any coder is used elsewhere. False with error when the plug-in makes none;
+    // the coders made before stay.
+    bool AddCoders(size_t count, std::string& error);
+    size_t CoderCount() const { return 1 + extraCoders.size(); }
+    // A session object that drives coder index (0: this one) through the same plug-in and host
+    // module; it lives as long as this session.
+    CoderSession& Coder(size_t index) { return index == 0 ? *this : *extraCoders[index - 1]; }
+
+    // Held around every call that reaches the host's property objects: the Init and the Final
+    // of a run (which attach, read and detach the option bag) and the making and releasing of
+    // option bags. The plug-in counts its references on the host's kind modules with plain
+    // integers and the host's object store has no lock of its own, so two such calls must not
+    // overlap. The buffer calls of distinct coders touch only their own coder and may run at
+    // once.
+    std::mutex& PropertyLock() const { return Primary().propertyLock; }
 
     // The information bags as the plug-in handed them over (0 when it made none), and their
     // items read back in the order the plug-in wrote them.
@@ -44,7 +67,12 @@ public:
 
 private:
     CoderSession() = default;
+    const CoderSession& Primary() const { return primary != nullptr ? *primary : *this; }
 
+    // Set in the sessions of further coders: the session that owns the plug-in.
+    const CoderSession* primary = nullptr;
+    std::vector<std::unique_ptr<CoderSession>> extraCoders;
+    mutable std::mutex propertyLock;
     std::unique_ptr<PluginModule> plugin;
     HostModuleRef hostModule;
     bool started = false;

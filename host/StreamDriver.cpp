@@ -1,6 +1,7 @@
 #include "host/StreamDriver.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "host/CoderSession.h"
@@ -59,6 +60,7 @@ public:
     CoderResult Close() {
         if (closed) return ResultOk;
         closed = true;
+        std::lock_guard<std::mutex> lock(session.PropertyLock());
         CoderResult result = finalRun(session.Handle());
         if (options != 0) session.Host().ReleaseHandle(options);
         return result;
@@ -96,11 +98,16 @@ StreamOutcome DecompressStream(CoderSession& session, int32_t method, uint64_t e
     const CoderFunctions& f = session.Functions();
     const CoderHandle coder = session.Handle();
 
-    HostHandle options = session.Host().MakeOptionBag(method);
     CoderBufferInfo info{};
     info.outputSize64Low = static_cast<uint32_t>(expectedSize);
     info.outputSize64High = static_cast<uint32_t>(expectedSize >> 32);
-    CoderResult result = f.InitUncompress(coder, options, &info);
+    HostHandle options = 0;
+    CoderResult result = 0;
+    {
+        std::lock_guard<std::mutex> lock(session.PropertyLock());
+        options = session.Host().MakeOptionBag(method);
+        result = f.InitUncompress(coder, options, &info);
+    }
     RunCloser closer(session, f.FinalUncompress, options);  // the run is open even when Init failed
     outcome.result = result;
     if (!Succeeded(result)) {
@@ -168,9 +175,14 @@ StreamOutcome CompressStream(CoderSession& session, const ByteReader& in, const 
     const CoderFunctions& f = session.Functions();
     const CoderHandle coder = session.Handle();
 
-    HostHandle options = session.Host().MakeOptionBag(kCompressOptionMethod);
     CoderBufferInfo info{};
-    CoderResult result = f.InitCompress(coder, options, &info);
+    HostHandle options = 0;
+    CoderResult result = 0;
+    {
+        std::lock_guard<std::mutex> lock(session.PropertyLock());
+        options = session.Host().MakeOptionBag(kCompressOptionMethod);
+        result = f.InitCompress(coder, options, &info);
+    }
     RunCloser closer(session, f.FinalCompress, options);
     outcome.result = result;
     if (!Succeeded(result)) return Fail(outcome, "cannot start encoding: " + DescribeResult(result));

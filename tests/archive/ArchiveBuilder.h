@@ -1,5 +1,6 @@
 // Builds .lzh archive bytes by hand, header field by header field, so that tests control
-// every byte: levels 0, 1 and 2, extended headers, damaged check values.
+// every byte: levels 0 to 3, extended headers, damaged check values, and the quirks of real
+// writers (OS-9/68k sizes, Amiga comments in the name).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct MemberSpec {
     bool largeSizes = false;   // levels 1, 2: sizes also in a 0x42 header
     bool backslashes = false;  // level 0: '\' between directory components
     std::vector<std::pair<uint8_t, std::string>> extraExtended;  // more extended headers
+    std::string nameComment;   // levels 0, 1: stored after a NUL in the name, as Amiga LhA does
+    bool sizeTwoShort = false;  // level 2: total size 2 short, as OS-9/68k LHa writes it
 };
 
 namespace detail {
@@ -45,6 +48,9 @@ inline void Put32(std::vector<uint8_t>& out, uint32_t value) {
 inline void Put64(std::vector<uint8_t>& out, uint64_t value) {
     Put32(out, static_cast<uint32_t>(value));
     Put32(out, static_cast<uint32_t>(value >> 32));
+}
+inline void Set32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 inline void Set16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
     out[at] = static_cast<uint8_t>(value);
@@ -77,11 +83,19 @@ inline std::vector<uint8_t> Extended(uint8_t type, const std::vector<uint8_t>& b
 }
 inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-// Writes the chain: each header followed by the size of the next one (0 after the last).
-inline void AppendChain(std::vector<uint8_t>& out, const std::vector<std::vector<uint8_t>>& chain) {
+// Writes the chain: each header followed by the size of the next one (0 after the last), in
+// sizeWidth bytes (4 at level 3).
+inline void AppendChain(std::vector<uint8_t>& out, const std::vector<std::vector<uint8_t>>& chain,
+                        size_t sizeWidth = 2) {
     for (size_t i = 0; i < chain.size(); ++i) {
         out.insert(out.end(), chain[i].begin(), chain[i].end());
-        Put16(out, i + 1 < chain.size() ? static_cast<uint32_t>(chain[i + 1].size() + 2) : 0u);
+        const uint32_t next =
+            i + 1 < chain.size() ? static_cast<uint32_t>(chain[i + 1].size() + sizeWidth) : 0u;
+        if (sizeWidth == 4) {
+            Put32(out, next);
+        } else {
+            Put16(out, next);
+        }
     }
 }
 
@@ -119,8 +133,10 @@ inline std::vector<uint8_t> EncodeMember(const MemberSpec& layout) {
         Put32(out, MsdosTime(layout.unixTime));
         out.push_back(0x20);
         out.push_back(0);
-        out.push_back(static_cast<uint8_t>(full.size()));
-        Append(out, full);
+        const std::string field =
+            layout.nameComment.empty() ? full : full + '\0' + layout.nameComment;
+        out.push_back(static_cast<uint8_t>(field.size()));
+        Append(out, field);
         Put16(out, crc);
         if (layout.osId != 0) {
             out.push_back(layout.osId);
@@ -141,8 +157,9 @@ inline std::vector<uint8_t> EncodeMember(const MemberSpec& layout) {
     }
 
     std::vector<std::vector<uint8_t>> chain;
-    if (layout.level == 2 && layout.headerCrc) chain.push_back(Extended(0x00, {0, 0}));
-    if (layout.level == 2) chain.push_back(Extended(0x01, Bytes(name)));
+    const bool longHeader = layout.level >= 2;
+    if (longHeader && layout.headerCrc) chain.push_back(Extended(0x00, {0, 0}));
+    if (longHeader) chain.push_back(Extended(0x01, Bytes(name)));
     if (!directory.empty()) {
         std::vector<uint8_t> dir = Bytes(directory);
         for (uint8_t& c : dir) {
@@ -182,8 +199,10 @@ inline std::vector<uint8_t> EncodeMember(const MemberSpec& layout) {
         Put32(out, MsdosTime(layout.unixTime));
         out.push_back(0x20);
         out.push_back(1);
-        out.push_back(static_cast<uint8_t>(name.size()));
-        Append(out, name);
+        const std::string field =
+            layout.nameComment.empty() ? name : name + '\0' + layout.nameComment;
+        out.push_back(static_cast<uint8_t>(field.size()));
+        Append(out, field);
         Put16(out, crc);
         out.push_back(layout.osId);
         Put16(out, chain.empty() ? 0u : static_cast<uint32_t>(chain[0].size() + 2));
@@ -202,15 +221,25 @@ inline std::vector<uint8_t> EncodeMember(const MemberSpec& layout) {
     Put32(out, static_cast<uint32_t>(original));
     Put32(out, layout.unixTime);
     out.push_back(0x20);
-    out.push_back(2);
+    out.push_back(static_cast<uint8_t>(layout.level));
     Put16(out, crc);
     out.push_back(layout.osId);
-    Put16(out, chain.empty() ? 0u : static_cast<uint32_t>(chain[0].size() + 2));
-    AppendChain(out, chain);
-    if ((out.size() & 0xFF) == 0) out.push_back(0);  // a first byte of 0 would end the archive
-    Set16(out, 0, static_cast<uint32_t>(out.size()));
-    if (layout.level == 2 && layout.headerCrc) {
-        const size_t crcAt = 26 + 1;  // the first extended header's data
+    size_t baseSize = 26;
+    if (layout.level == 3) {
+        out[0] = 4;  // the word size
+        Put32(out, 0);  // total size, set below
+        Put32(out, chain.empty() ? 0u : static_cast<uint32_t>(chain[0].size() + 4));
+        AppendChain(out, chain, 4);
+        baseSize = 32;
+        Set32(out, 24, static_cast<uint32_t>(out.size()));
+    } else {
+        Put16(out, chain.empty() ? 0u : static_cast<uint32_t>(chain[0].size() + 2));
+        AppendChain(out, chain);
+        if ((out.size() & 0xFF) == 0) out.push_back(0);  // a first byte of 0 would end the archive
+        Set16(out, 0, static_cast<uint32_t>(out.size() - (layout.sizeTwoShort ? 2 : 0)));
+    }
+    if (layout.headerCrc) {
+        const size_t crcAt = baseSize + 1;  // the first extended header's data
         Set16(out, crcAt, archive::Crc16::Of(out.data(), out.size()));
     }
     Append(out, layout.data);

@@ -49,9 +49,9 @@ TEST_P(DamagedHeaderBits, EveryFlipInTheCheckedPartIsAnError) {
     const size_t headerSize = static_cast<size_t>(reference.members[0].headerSize);
     const size_t checked = GetParam().wholeHeaderChecked ? headerSize : clean[0] + 2u;
     for (size_t at = 0; at < checked; ++at) {
-        // The type byte of the extended header that carries the level-2 CRC: changed, the
+        // The type byte of the extended header that carries the header CRC: changed, the
         // header simply has no CRC, which writers may omit.
-        if (GetParam().level == 2 && at == 26) continue;
+        if ((GetParam().level == 2 && at == 26) || (GetParam().level == 3 && at == 32)) continue;
         for (int bit = 0; bit < 8; ++bit) {
             std::vector<uint8_t> damaged = clean;
             damaged[at] ^= static_cast<uint8_t>(1u << bit);
@@ -65,7 +65,7 @@ TEST_P(DamagedHeaderBits, EveryFlipInTheCheckedPartIsAnError) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, DamagedHeaderBits,
                          ::testing::Values(FlipCase{0, true}, FlipCase{1, false},
-                                           FlipCase{2, true}),
+                                           FlipCase{2, true}, FlipCase{3, true}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 // Flips in the unchecked extended headers of level 1 may go unnoticed, but never make the
@@ -116,7 +116,7 @@ TEST_P(TruncatedArchive, CutAnywhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, TruncatedArchive, ::testing::Values(0, 1, 2),
+INSTANTIATE_TEST_SUITE_P(Levels, TruncatedArchive, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 TEST(DamagedHeaderMessages, NameTheMemberAndTheFault) {
@@ -174,10 +174,10 @@ TEST(DamagedHeaderLevel, UnknownLevelIsAnErrorNotAGuess) {
     MemberSpec layout;
     layout.path = "f";
     std::vector<uint8_t> bytes = EncodeArchive({layout});
-    bytes[20] = 3;
+    bytes[20] = 4;
     const auto result = ReadAll(bytes);
     EXPECT_FALSE(result.ended);
-    EXPECT_NE(result.error.find("header level 3"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("header level 4"), std::string::npos) << result.error;
 }
 
 }  // namespace

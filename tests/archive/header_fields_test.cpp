@@ -98,9 +98,9 @@ TEST_P(MisreadExtendedHeaders, SixtyFourBitSizesOverrideTheBaseFields) {
     EXPECT_EQ(result.members[0].packedSize, 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, MisreadHeaderFields, ::testing::Values(0, 1, 2),
+INSTANTIATE_TEST_SUITE_P(Levels, MisreadHeaderFields, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
-INSTANTIATE_TEST_SUITE_P(Levels, MisreadExtendedHeaders, ::testing::Values(1, 2),
+INSTANTIATE_TEST_SUITE_P(Levels, MisreadExtendedHeaders, ::testing::Values(1, 2, 3),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 TEST_P(MisreadHeaderFields, DirectoryWithABarInItsNameIsNoLink) {

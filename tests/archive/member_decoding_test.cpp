@@ -166,8 +166,7 @@ TEST_F(MemberDataFaults, StoredMemberChecks) {
 
 TEST_F(MemberDataFaults, UnsupportedMethodsAreNamedAndNeverDecoded) {
     const std::string packed = Compress(Text());
-    for (const char* method : {"-lh1-", "-lh2-", "-lh3-", "-lh8-", "-lzs-", "-lz4-", "-lz5-",
-                               "-lhx-", "-lh9-"}) {
+    for (const char* method : {"-lh2-", "-lh3-", "-lh8-", "-lhx-", "-lh9-", "-pm1-", "-pm2-"}) {
         MemberSpec layout;
         layout.method = method;
         layout.path = "other";

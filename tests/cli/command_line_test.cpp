@@ -49,13 +49,22 @@ TEST(UsageErrors, ExitTwoWithAMessage) {
     }
 }
 
-TEST(UsageErrors, HelpListsEveryCommandAndThePluginOrder) {
+TEST(UsageErrors, HelpListsEveryCommandInTheOrderUsersNeedThem) {
     const RunResult result = RunLzh({"--help"});
     ASSERT_TRUE(result.Exited(0)) << result.Describe();
-    for (const char* text : {"lzh l ARCHIVE", "lzh t ARCHIVE", "lzh x ARCHIVE [-C DIR] [-f]",
-                             "lzh decompress --method N --size BYTES", "lzh a ", "lzh compress",
-                             "--plugin PATH", "LZH_PLUGIN", "next to the lzh executable",
-                             "exit status"}) {
+    size_t previous = 0;
+    // a, x, l, t first; then the rest.
+    for (const char* text : {"lzh a ", "lzh x ", "lzh l ARCHIVE", "lzh t [-q] [-j N] ARCHIVE", "lzh v ",
+                             "lzh p ", "lzh compress", "lzh decompress --method N --size BYTES"}) {
+        const size_t at = result.out.find(text);
+        EXPECT_NE(at, std::string::npos) << text << "\n" << result.out;
+        if (at != std::string::npos) {
+            EXPECT_GT(at, previous) << text << " out of order";
+            previous = at;
+        }
+    }
+    for (const char* text : {"--plugin PATH", "LZH_PLUGIN", "next to the lzh executable",
+                             "exit status", "lzh COMMAND --help"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
     }
     EXPECT_TRUE(RunLzh({"x", "--help"}).Exited(0));
@@ -219,8 +228,8 @@ TEST_F(ExtractionRules, PermissionBitsAndTimesAreRestored) {
 TEST_F(ExtractionRules, FailedMemberLeavesNoFileBehind) {
     MemberSpec damaged = Stored("bad.txt", "content whose CRC is wrong");
     damaged.crc = 0xBEEF;
-    MemberSpec unsupported = Stored("old.bin", "lh1 data");
-    unsupported.method = "-lh1-";
+    MemberSpec unsupported = Stored("old.bin", "lh2 data");
+    unsupported.method = "-lh2-";
     WriteFile(work / "out/keep.txt", "existing");
     MemberSpec replaced = Stored("keep.txt", "would replace");
     replaced.crc = 0x0001;
@@ -228,7 +237,7 @@ TEST_F(ExtractionRules, FailedMemberLeavesNoFileBehind) {
     RunResult result = Extract({damaged, unsupported, replaced, Stored("ok.txt", "ok")}, {"-f"});
     EXPECT_TRUE(result.Exited(1)) << result.Describe();
     EXPECT_NE(result.err.find("a.lzh: bad.txt: CRC-16 mismatch"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("a.lzh: old.bin: unsupported method -lh1-"), std::string::npos)
+    EXPECT_NE(result.err.find("a.lzh: old.bin: unsupported method -lh2-"), std::string::npos)
         << result.err;
     EXPECT_EQ(ListTree(work / "out"), (std::vector<std::string>{"keep.txt", "ok.txt"}));
     EXPECT_EQ(ReadFile(work / "out/keep.txt"), "existing");

@@ -148,7 +148,7 @@ TEST_P(FailedRun, LeavesOldArchiveAndNoLeftovers) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedRun,
     ::testing::Values(
-        FailureCase{"missing_file", true, nullptr, {"a", "arc.lzh", "a.txt", "missing.txt"}},
+        FailureCase{"missing_file", true, nullptr, {"a", "arc.lzh", "missing.txt"}},
         FailureCase{"missing_file_new_archive", false, nullptr, {"a", "arc.lzh", "missing.txt"}},
         FailureCase{"no_plugin", true, nullptr,
                     {"--plugin", "@/nowhere/LZH.so", "a", "arc.lzh", "b.txt"}},

@@ -35,6 +35,7 @@ FileInput::~FileInput() {
 }
 
 int64_t FileInput::ReadAt(uint64_t offset, uint8_t* buffer, size_t count) {
+    std::lock_guard<std::mutex> lock(positionLock);
     if (_fseeki64(file, static_cast<long long>(offset), SEEK_SET) != 0) return -1;
     size_t got = std::fread(buffer, 1, count, file);
     if (got < count && std::ferror(file)) return -1;

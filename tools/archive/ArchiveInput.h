@@ -1,9 +1,12 @@
 // The bytes of an archive, read at any offset: a file, or a buffer in memory (tests).
+// ReadAt may be called from several threads at once (the workers of the parallel commands
+// read their members while the headers are read on).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ private:
     FileInput() = default;
 #ifdef _WIN32
     std::FILE* file = nullptr;
+    std::mutex positionLock;  // a read is a seek and a read of the one stream
 #else
     int fd = -1;
 #endif

@@ -1,6 +1,6 @@
-// Reads the member headers of an .lzh archive one after the other: header levels 0, 1 and 2,
-// with the level-0/1 header checksum and the level-2 header CRC checked. Junk before the first
-// header (a self-extractor's program, say) is skipped. A damaged or truncated header stops the
+// Reads the member headers of an .lzh archive one after the other: header levels 0 to 3 (see
+// HeaderParser), with the level-0/1 header checksum and the header CRC checked. Junk before
+// the first header (a self-extractor's program, say) is skipped. A damaged or truncated header stops the
 // reading with a message naming the archive, the member and the fault; the members read
 // before it stay valid.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/archive/ArchiveInput.h"
+#include "tools/archive/HeaderParser.h"
 #include "tools/archive/MemberHeader.h"
 
 namespace archive {
@@ -30,21 +31,6 @@ public:
     uint64_t SkippedBeforeFirstHeader() const { return skipped; }
 
 private:
-    enum class Parse { Member, End, Fault };
-    // Parses the header at offset. Fault: problem says what is wrong, and member.path holds the
-    // name when the fault was found after the name was read.
-    Parse ParseAt(uint64_t offset, MemberHeader& member, std::string& problem) const;
-    // What the extended headers carry besides the fields they set in the member.
-    struct ExtendedFields {
-        std::string rawDirectory;
-        std::string rawName;
-        size_t crcOffset = 0;  // where the header CRC sits in the parsed bytes
-        bool hasCrc = false;
-        bool hasLargeSizes = false;
-    };
-    bool ParseExtendedHeaders(const uint8_t* data, size_t size, uint16_t firstSize,
-                              MemberHeader& member, ExtendedFields& fields,
-                              std::string& problem) const;
     // Finds the first header when the archive does not start with one.
     bool FindFirstHeader(uint64_t& offset) const;
     std::string Fault(const MemberHeader& member, uint64_t offset,
@@ -60,9 +46,5 @@ private:
     bool ended = false;
     std::string failure;
 };
-
-// True when the bytes at the start of a header carry at least two of the three fixed marks of
-// a method id ("-" at offset 2, "l" at 3, "-" at 6): a damaged header rather than junk.
-bool LooksLikeHeaderStart(const uint8_t* bytes, size_t size);
 
 }  // namespace archive

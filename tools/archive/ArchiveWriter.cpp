@@ -84,6 +84,7 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
                             const ReadProgress& progress, std::string& error) {
     const uint64_t expectedSize = member.originalSize;  // from the file system, may be stale
     const uint64_t headerOffset = position;
+    sourceFailed = false;
     if (expectedSize > kLargestMemberSize) {
         error = "member too large (4 GiB or more)";
         return false;
@@ -100,7 +101,7 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
     if (!Seek(headerOffset, error) || !WriteBytes(header.data(), header.size(), error)) {
         return false;
     }
-    if (expectedSize == 0) {
+    if (expectedSize == 0 || !compress) {
         return StoreFrom(source, member, dataOffset, 0, progress, error) &&
                WriteHeaderAt(headerOffset, member, header.size(), error) &&
                Seek(position, error);
@@ -140,6 +141,7 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
 
     if (readFailed) {
         error = std::string("read error: ") + std::strerror(readErrno);
+        sourceFailed = true;
         return false;
     }
     if (!writeError.empty()) {
@@ -168,6 +170,7 @@ bool ArchiveWriter::StoreFrom(std::FILE* source, NewMember& member, uint64_t dat
                               std::string& error) {
     if (SeekFile(source, 0) != 0) {
         error = SystemError("cannot read the file again");
+        sourceFailed = true;
         return false;
     }
     std::clearerr(source);
@@ -180,6 +183,7 @@ bool ArchiveWriter::StoreFrom(std::FILE* source, NewMember& member, uint64_t dat
         const size_t n = std::fread(buffer.data(), 1, buffer.size(), source);
         if (n < buffer.size() && std::ferror(source)) {
             error = SystemError("read error");
+            sourceFailed = true;
             return false;
         }
         if (n == 0) break;

@@ -39,9 +39,15 @@ public:
     // Adds the file read from source (open for binary reading, at its start). member gives
     // the names, time and permissions; its method, sizes and CRC are filled in here and hold
     // what was written when this returns true. A file that compression does not make smaller
-    // is stored; its bytes are then read a second time. Empty files are stored directly.
+    // is stored; its bytes are then read a second time. Empty files are stored directly, and so is
+    // every file when compress is empty.
     bool AddFile(NewMember& member, std::FILE* source, const CompressFunction& compress,
                  const ReadProgress& progress, std::string& error);
+
+    // After AddFile failed: true when reading the source failed (the archive is fine, and
+    // the next member is written where this one started), false when the archive itself
+    // could not be written.
+    bool SourceFailed() const { return sourceFailed; }
 
     // Copies size bytes at offset of input as they are: a member kept from an older archive.
     bool CopyRaw(ArchiveInput& input, uint64_t offset, uint64_t size, std::string& error);
@@ -60,6 +66,7 @@ private:
     std::FILE* out;
     HeaderLevel level;
     uint64_t position = 0;  // where the next member starts
+    bool sourceFailed = false;
 };
 
 }  // namespace archive

@@ -2,35 +2,17 @@
 
 #include "tools/archive/Crc16.h"
 #include "tools/archive/DosTime.h"
+#include "tools/archive/HeaderLayout.h"
+#include "tools/archive/LittleEndian.h"
 
 namespace archive {
 
 namespace {
 
-constexpr uint8_t kOsUnix = 'U';
-constexpr uint8_t kGenericAttribute = 0x20;
+using namespace layout;
 
-constexpr uint8_t kExtHeaderCrc = 0x00;
-constexpr uint8_t kExtFileName = 0x01;
-constexpr uint8_t kExtDirectory = 0x02;
-constexpr uint8_t kExtUnixPermissions = 0x50;
-constexpr uint8_t kExtUnixTime = 0x54;
-
-constexpr uint8_t kDirectorySeparator = 0xFF;
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint64_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void Set16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
+// The largest header size byte of levels 0 and 1.
+constexpr size_t kMaxHeaderSizeByte = 255;
 
 // Unix time as the unsigned 32-bit field of the headers.
 uint32_t UnixTimeField(int64_t seconds) {
@@ -119,7 +101,7 @@ void AppendChain(std::vector<uint8_t>& out, const std::vector<Extension>& extens
     }
 }
 
-// Method, packed size, original size, time stamp, attribute and level: offsets 2 to 20.
+// Method, packed size, original size, time stamp, attribute and level: kMethod to kLevel.
 void AppendFixedFields(std::vector<uint8_t>& out, const NewMember& member, uint64_t sizeField,
                        uint32_t timeField, uint8_t level) {
     out.insert(out.end(), member.method.begin(), member.method.end());
@@ -130,6 +112,16 @@ void AppendFixedFields(std::vector<uint8_t>& out, const NewMember& member, uint6
     out.push_back(level);
 }
 
+// Fills in the size byte and the checksum of a level-0 or level-1 base part.
+void SealDosBase(std::vector<uint8_t>& header) {
+    header[kHeaderSize] = static_cast<uint8_t>(header.size() - kSizeFromChecksummed);
+    uint8_t sum = 0;
+    for (size_t i = kSizeFromChecksummed; i < header.size(); ++i) {
+        sum = static_cast<uint8_t>(sum + header[i]);
+    }
+    header[kChecksum] = sum;
+}
+
 bool EncodeLevel0(const NewMember& member, std::vector<uint8_t>& out, std::string& error) {
     if (member.kind == NewMemberKind::Link) {
         // Without the Unix permission field a reader takes "name|target" for a directory.
@@ -137,8 +129,8 @@ bool EncodeLevel0(const NewMember& member, std::vector<uint8_t>& out, std::strin
         return false;
     }
     const std::string path = LevelZeroPath(member);
-    // The header size byte counts 22 + N bytes from offset 2.
-    if (path.size() > 255 - 22) {
+    // The header size byte counts the fixed fields and the name from kSizeFromChecksummed on.
+    if (path.size() > kMaxHeaderSizeByte + kSizeFromChecksummed - kLevel0FixedSize) {
         error = "name too long for a level-0 header";
         return false;
     }
@@ -147,18 +139,15 @@ bool EncodeLevel0(const NewMember& member, std::vector<uint8_t>& out, std::strin
     header.push_back(static_cast<uint8_t>(path.size()));
     header.insert(header.end(), path.begin(), path.end());
     Put16(header, member.crc);
-    header[0] = static_cast<uint8_t>(header.size() - 2);
-    uint8_t sum = 0;
-    for (size_t i = 2; i < header.size(); ++i) sum = static_cast<uint8_t>(sum + header[i]);
-    header[1] = sum;
+    SealDosBase(header);
     out.insert(out.end(), header.begin(), header.end());
     return true;
 }
 
 bool EncodeLevel1(const NewMember& member, std::vector<uint8_t>& out, std::string& error) {
     const std::string name = StoredName(member);
-    // Base part: 22 + N bytes, CRC, OS id, first extension size; its size byte counts from 2.
-    if (name.size() > 255 - 25) {
+    // Base part: fixed fields, name, CRC, OS id, first extension size.
+    if (name.size() > kMaxHeaderSizeByte + kSizeFromChecksummed - kLevel1FixedSize) {
         error = "name too long for a level-1 header";
         return false;
     }
@@ -186,10 +175,7 @@ bool EncodeLevel1(const NewMember& member, std::vector<uint8_t>& out, std::strin
     Put16(header, member.crc);
     header.push_back(kOsUnix);
     Put16(header, extensions.empty() ? 0 : extensions.front().Size());
-    header[0] = static_cast<uint8_t>(header.size() - 2);
-    uint8_t sum = 0;
-    for (size_t i = 2; i < header.size(); ++i) sum = static_cast<uint8_t>(sum + header[i]);
-    header[1] = sum;
+    SealDosBase(header);
     AppendChain(header, extensions);
     out.insert(out.end(), header.begin(), header.end());
     return true;
@@ -204,7 +190,7 @@ bool EncodeLevel2(const NewMember& member, std::vector<uint8_t>& out, std::strin
     }
     for (Extension& e : CommonExtensions(member)) extensions.push_back(std::move(e));
 
-    size_t total = 26;
+    size_t total = kLevel2BaseSize;
     for (const Extension& e : extensions) total += e.Size();
     // A total whose low byte is 0 would start the header with a 0 byte, which reads as the
     // end of the archive: one padding byte in the CRC extension avoids it.
@@ -224,7 +210,7 @@ bool EncodeLevel2(const NewMember& member, std::vector<uint8_t>& out, std::strin
     Put16(header, member.crc);
     header.push_back(kOsUnix);
     Put16(header, extensions.front().Size());
-    const size_t crcOffset = header.size() + 1;  // data of the first extension
+    const size_t crcOffset = header.size() + kExtendedTypeSize;  // data of the first extension
     AppendChain(header, extensions);
     Set16(header, crcOffset, Crc16::Of(header.data(), header.size()));
     out.insert(out.end(), header.begin(), header.end());
@@ -235,7 +221,7 @@ bool EncodeLevel2(const NewMember& member, std::vector<uint8_t>& out, std::strin
 
 bool EncodeHeader(const NewMember& member, HeaderLevel level, std::vector<uint8_t>& out,
                   std::string& error) {
-    if (member.method.size() != 5) {
+    if (member.method.size() != kMethodSize) {
         error = "method id must have 5 characters";
         return false;
     }

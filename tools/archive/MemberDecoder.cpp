@@ -1,10 +1,15 @@
 #include "tools/archive/MemberDecoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "tools/archive/Crc16.h"
+#include "tools/archive/Lh1Decoder.h"
+#include "tools/archive/Lz5Decoder.h"
+#include "tools/archive/LzsDecoder.h"
+#include "tools/archive/MacBinary.h"
 
 namespace archive {
 
@@ -16,6 +21,13 @@ std::string Hex16(uint16_t value) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "0x%04X", value);
     return buffer;
+}
+
+LegacyOutcome DecodeLegacy(const std::string& method, const host::ByteReader& packed,
+                           uint64_t size, const host::ByteWriter& out) {
+    if (method == "-lh1-") return Lh1Decoder().Decode(packed, size, out);
+    if (method == "-lzs-") return LzsDecoder().Decode(packed, size, out);
+    return Lz5Decoder().Decode(packed, size, out);
 }
 
 }  // namespace
@@ -36,7 +48,8 @@ host::ByteReader PackedDataReader(ArchiveInput& input, const MemberHeader& membe
 
 DecodeResult DecodeMember(ArchiveInput& input, const MemberHeader& member,
                           const SessionProvider& sessions, const host::ByteWriter& out,
-                          const std::function<std::string()>& writeError) {
+                          const std::function<std::string()>& writeError,
+                          const DecodeOptions& options) {
     DecodeResult result;
     const MethodClass methodClass = ClassifyMethod(member.method);
     if (methodClass == MethodClass::Directory) {
@@ -48,13 +61,23 @@ DecodeResult DecodeMember(ArchiveInput& input, const MemberHeader& member,
         return result;
     }
 
+    std::optional<MacBinaryFilter> macBinary;
+    host::ByteWriter forkOut;
+    if (options.macBinaryFork && MayHoldMacBinary(member)) {
+        macBinary.emplace(member, out);
+        forkOut = [&macBinary](const uint8_t* data, size_t size) {
+            return macBinary->Write(data, size);
+        };
+    }
+    const host::ByteWriter& fileOut = macBinary ? forkOut : out;
+
     Crc16 crc;
     uint64_t produced = 0;
     bool writeFailed = false;
     host::ByteWriter checkedOut = [&](const uint8_t* data, size_t size) {
         crc.Update(data, size);
         produced += size;
-        if (!out(data, size)) {
+        if (!fileOut(data, size)) {
             writeFailed = true;
             return false;
         }
@@ -84,6 +107,17 @@ DecodeResult DecodeMember(ArchiveInput& input, const MemberHeader& member,
                 result.problem = writeProblem();
                 return result;
             }
+        }
+    } else if (methodClass == MethodClass::Legacy) {
+        const LegacyOutcome outcome =
+            DecodeLegacy(member.method, packed, member.originalSize, checkedOut);
+        if (writeFailed || outcome.writeFailed) {
+            result.problem = writeProblem();
+            return result;
+        }
+        if (!outcome.ok) {
+            result.problem = "cannot decode " + member.method + " data: " + outcome.problem;
+            return result;
         }
     } else {
         std::string sessionError;
@@ -116,8 +150,36 @@ DecodeResult DecodeMember(ArchiveInput& input, const MemberHeader& member,
                          Hex16(crc.Value()) + ")";
         return result;
     }
+    if (macBinary) {
+        if (!macBinary->Finish()) {
+            result.problem = writeProblem();
+            return result;
+        }
+        if (macBinary->Found()) result.macBinary = macBinary->Forks();
+    }
     result.ok = true;
     return result;
+}
+
+void ProbeMacBinary(ArchiveInput& input, MemberHeader& member, const SessionProvider& sessions) {
+    member.macBinary.reset();
+    if (!MayHoldMacBinary(member) || ClassifyMethod(member.method) == MethodClass::Unsupported) {
+        return;
+    }
+    // Decodes until the header is complete, then stops the decoding by refusing more output.
+    uint8_t header[kMacBinaryHeaderSize];
+    size_t held = 0;
+    auto collect = [&](const uint8_t* data, size_t size) {
+        const size_t take = std::min(size, sizeof header - held);
+        std::copy(data, data + take, header + held);
+        held += take;
+        return held < sizeof header;
+    };
+    DecodeMember(input, member, sessions, collect);
+    MacBinaryForks forks;
+    if (held == sizeof header && ParseMacBinaryHeader(header, member, forks)) {
+        member.macBinary = forks;
+    }
 }
 
 }  // namespace archive

@@ -3,7 +3,12 @@
 namespace archive {
 
 MethodClass ClassifyMethod(const std::string& methodId) {
-    if (methodId == "-lh0-") return MethodClass::Stored;
+    if (methodId == "-lh0-" || methodId == "-lz4-" || methodId == "-pm0-") {
+        return MethodClass::Stored;
+    }
+    if (methodId == "-lh1-" || methodId == "-lzs-" || methodId == "-lz5-") {
+        return MethodClass::Legacy;
+    }
     if (methodId == "-lhd-") return MethodClass::Directory;
     if (CompressedMethodNumber(methodId) != 0) return MethodClass::Compressed;
     return MethodClass::Unsupported;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace archive {
@@ -10,8 +11,9 @@ enum class MemberKind { File, Directory, Symlink };
 
 // How a member's data is handled, from its method id.
 enum class MethodClass {
-    Stored,       // -lh0-: the data as it is
+    Stored,       // -lh0-, and LArc's -lz4- and PMarc's -pm0-: the data as it is
     Compressed,   // -lh4- .. -lh7-: decoded by the plug-in
+    Legacy,       // -lh1-, -lzs-, -lz5-: decoded by the archive layer's own decoders
     Directory,    // -lhd-: no data (a directory, or a Unix symbolic link)
     Unsupported,  // every other method: reported by name, never decoded
 };
@@ -19,6 +21,12 @@ enum class MethodClass {
 MethodClass ClassifyMethod(const std::string& methodId);
 // The plug-in's method number for -lh4- .. -lh7- (4..7); 0 for every other id.
 int32_t CompressedMethodNumber(const std::string& methodId);
+
+// The two forks of a Macintosh file stored with a MacBinary header (see MacBinary.h).
+struct MacBinaryForks {
+    uint64_t dataLength = 0;
+    uint64_t resourceLength = 0;
+};
 
 struct MemberHeader {
     std::string method;  // the 5-byte method id, e.g. "-lh5-"
@@ -42,6 +50,12 @@ struct MemberHeader {
     uint16_t userId = 0;
     uint16_t groupId = 0;
     uint8_t msdosAttribute = 0;
+    // The file comment: extended header 0x3F or 0x71, or what Amiga LhA stores after a NUL in
+    // a level-0/1 name. Raw bytes from the archive.
+    std::string comment;
+    // Set by ProbeMacBinary (MemberDecoder.h) when the data of a MacLHA member begins with a
+    // MacBinary header; the header alone cannot tell.
+    std::optional<MacBinaryForks> macBinary;
 
     uint64_t headerOffset = 0;  // first byte of the header in the archive
     uint64_t headerSize = 0;    // bytes from headerOffset to the data

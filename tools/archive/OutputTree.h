@@ -30,6 +30,10 @@ public:
     const std::string& WriteError() const { return writeError; }
     // Applies the attributes and renames the file to its final name.
     bool Commit(const Attributes& attributes, std::string& problem);
+    // Where the file is being written (POSIX): the handle of its directory and its temporary
+    // name there, for removing it when the process is interrupted.
+    int DirectoryHandle() const { return directory; }
+    const std::string& TemporaryName() const { return temporaryName; }
 
 private:
     friend class OutputTree;

@@ -25,7 +25,18 @@ class Walker {
 public:
     Walker(const std::vector<FileIdentity>& skip, SourceList& list) : skip(skip), list(list) {}
 
-    bool Add(const std::string& path, std::vector<std::string> components, std::string& error) {
+    // Adds path (and a directory's contents). A path that cannot be read goes to
+    // list.failures and the walk goes on; named: given on the command line.
+    void Add(const std::string& path, std::vector<std::string> components, bool named) {
+        std::string error;
+        if (!AddOrFail(path, std::move(components), named, error)) {
+            list.failures.push_back(error);
+        }
+    }
+
+private:
+    bool AddOrFail(const std::string& path, std::vector<std::string> components, bool named,
+                   std::string& error) {
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0) {
             error = path + ": " + std::strerror(errno);
@@ -72,7 +83,14 @@ public:
             entry.kind = NewMemberKind::Link;
             if (!ReadLink(path, entry.linkTarget, error)) return false;
         } else {
-            list.notes.push_back(path + ": not a regular file, directory or link, not added");
+            // Named on the command line, it is an input that could not be added; met inside a
+            // directory, it is only worth a note.
+            const std::string what = path + ": not a regular file, directory or link, not added";
+            if (named) {
+                error = what;
+                return false;
+            }
+            list.notes.push_back(what);
             return true;
         }
         const std::string key = JoinPath(components);
@@ -85,7 +103,6 @@ public:
         return true;
     }
 
-private:
     static bool ReadLink(const std::string& path, std::string& target, std::string& error) {
 #ifdef _WIN32
         (void)target;
@@ -133,7 +150,7 @@ private:
         for (const std::string& name : names) {
             std::vector<std::string> child = components;
             child.push_back(name);
-            if (!Add(prefix + name, std::move(child), error)) return false;
+            Add(prefix + name, std::move(child), false);
         }
         return true;
     }
@@ -153,9 +170,11 @@ bool CollectSources(const std::vector<std::string>& paths, const std::vector<Fil
         if (!stored.removed.empty()) {
             list.notes.push_back(path + ": removed \"" + stored.removed + "\" from the member name");
         }
-        if (!walker.Add(path, std::move(stored.components), error)) return false;
+        walker.Add(path, std::move(stored.components), true);
     }
-    return true;
+    if (list.failures.empty()) return true;
+    error = list.failures.front();
+    return false;
 }
 
 }  // namespace archive

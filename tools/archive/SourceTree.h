@@ -38,11 +38,15 @@ struct SourceList {
     // Things worth telling the user that do not stop the run: names made relative, special
     // files and the archive itself left out, duplicates dropped.
     std::vector<std::string> notes;
+    // Inputs that could not be taken: a path that cannot be read (with the reason), a special
+    // file named on the command line. The walk goes on without them.
+    std::vector<std::string> failures;
 };
 
 // Walks the paths in order; directory contents come right after their directory, sorted by
-// name. Symbolic links are stored as links, never followed. A path that cannot be read is an
-// error (message in error); the list is then incomplete and must not be used.
+// name. Symbolic links are stored as links, never followed. A path that cannot be read is left
+// out and listed in list.failures; the result is then false with the first failure in error,
+// and the list holds everything else.
 bool CollectSources(const std::vector<std::string>& paths, const std::vector<FileIdentity>& skip,
                     SourceList& list, std::string& error);
 

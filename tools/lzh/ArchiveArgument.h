@@ -1,18 +1,22 @@
-// The command line of the commands that take one archive and nothing else (`lzh l`, `lzh t`).
+// The archive a command reads: a file, or "-" for standard input.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "tools/archive/ArchiveInput.h"
 
 namespace lzh {
 
-// Parses args as the one archive name of command and opens the archive. Null when that
-// fails: the usage error or the failure to open is reported, and exitCode says how to exit.
-std::unique_ptr<archive::FileInput> OpenArchiveArgument(const std::vector<std::string>& args,
-                                                        const std::string& command,
-                                                        std::string& path, int& exitCode);
+// True for the name that stands for standard input.
+inline bool IsStandardInput(const std::string& path) { return path == "-"; }
+
+// How the archive is named in messages: "(standard input)" for "-".
+std::string ArchiveShownName(const std::string& path);
+
+// Opens path for reading at any offset. Standard input is read where it is when it is a
+// regular file, and otherwise (a pipe) copied first into an unnamed temporary file, which the
+// system removes when it is closed. Null with error when that fails.
+std::unique_ptr<archive::ArchiveInput> OpenArchive(const std::string& path, std::string& error);
 
 }  // namespace lzh

@@ -1,10 +1,12 @@
-// The commands of the `lzh` tool. main() looks the first argument up in kCommands and hands
-// the rest of the command line to the command's function; `lzh --help` prints the table.
+// The commands of the `lzh` tool. main() parses the command line (CommandLine.h), looks the
+// command up in kCommands and calls its function; `lzh --help` prints the table in its order.
 // A new command is one entry here plus its file (tools/lzh/<Name>Command.cpp).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "tools/lzh/CommandLine.h"
 
 namespace lzh {
 
@@ -15,14 +17,13 @@ enum ExitStatus : int {
     kExitUsage = 2,   // the command line was wrong
 };
 
-// What every command gets besides its own arguments.
+// What every command gets besides its own request.
 struct ToolContext {
     std::string executablePath;  // the running program, used to find the plug-in beside it
     std::string pluginOption;    // the value of --plugin, empty when not given
 };
 
-// args: the command line after the command name, with --plugin already taken out.
-using CommandFunction = int (*)(const std::vector<std::string>& args, const ToolContext& context);
+using CommandFunction = int (*)(const Request& request, const ToolContext& context);
 
 struct Command {
     const char* name;
@@ -31,35 +32,49 @@ struct Command {
     CommandFunction run;
 };
 
-int RunList(const std::vector<std::string>& args, const ToolContext& context);
-int RunTest(const std::vector<std::string>& args, const ToolContext& context);
-int RunExtract(const std::vector<std::string>& args, const ToolContext& context);
-int RunDecompress(const std::vector<std::string>& args, const ToolContext& context);
-int RunCreate(const std::vector<std::string>& args, const ToolContext& context);
-int RunCompress(const std::vector<std::string>& args, const ToolContext& context);
+int RunCreate(const Request& request, const ToolContext& context);
+int RunDelete(const Request& request, const ToolContext& context);
+int RunExtract(const Request& request, const ToolContext& context);
+int RunList(const Request& request, const ToolContext& context);
+int RunVerboseList(const Request& request, const ToolContext& context);
+int RunTest(const Request& request, const ToolContext& context);
+int RunPrint(const Request& request, const ToolContext& context);
+int RunDecompress(const Request& request, const ToolContext& context);
+int RunCompress(const Request& request, const ToolContext& context);
 
+// In the order users reach for them.
 inline constexpr Command kCommands[] = {
-    {"l", "ARCHIVE",
-     "list the members: original and packed size, ratio, method, CRC-16, time, name", RunList},
-    {"t", "ARCHIVE",
-     "decompress every member and check its CRC-16 and size; OK or the fault per member",
-     RunTest},
-    {"x", "ARCHIVE [-C DIR] [-f] [MEMBER...]",
-     "extract all members, or the named ones (a directory name takes its contents), into DIR\n"
-     "(default: the current directory); -f overwrites existing files",
+    {"a", "[-q] [-0|-1|-2] [-z] ARCHIVE FILE|DIR...",
+     "create ARCHIVE or add to it; a member of the same name is replaced, directories are\n"
+     "taken with their contents",
+     RunCreate},
+    {"x", "[-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]",
+     "extract all members, or those NAME matches (a directory takes its contents; shell\n"
+     "patterns such as '*.txt' work), below DIR; -f overwrites existing files",
      RunExtract},
+    {"l", "ARCHIVE", "list the members: sizes, ratio, method, CRC-16, time, name", RunList},
+    {"t", "[-q] [-j N] ARCHIVE", "decompress every member and check its size and CRC-16", RunTest},
+    {"v", "ARCHIVE",
+     "list the members with what their headers say besides: OS, header level,\n"
+     "permissions and owner where stored",
+     RunVerboseList},
+    {"e", "[-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]", "the same as x", RunExtract},
+    {"p", "ARCHIVE [NAME...]",
+     "write the members (or those NAME matches) to standard output, byte for byte", RunPrint},
+    {"u", "[-q] [-0|-1|-2] [-z] ARCHIVE FILE|DIR...",
+     "the same as a, but a member is replaced only by a newer file", RunCreate},
+    {"d", "[-q] ARCHIVE NAME...",
+     "delete the members NAME selects (a directory takes its contents; shell patterns work)",
+     RunDelete},
+    {"compress", "[-q]",
+     "encode standard input as a raw stream (read as lh6 or lh7) to standard output",
+     RunCompress},
     {"decompress", "--method N --size BYTES",
      "decode a raw lh4..lh7 stream (N = 4..7) of BYTES original bytes, stdin to stdout",
      RunDecompress},
-    {"a", "[-q] [-0|-1|-2] ARCHIVE FILE|DIR...",
-     "create ARCHIVE or add to it (a member of the same name is replaced); directories are\n"
-     "taken with their contents; -0/-1/-2 header level (default 2); -q: no member lines\n"
-     "and no progress line",
-     RunCreate},
-    {"compress", "[-q]",
-     "encode standard input as a raw stream (read as lh6 or lh7) to standard output;\n"
-     "-q: no progress line",
-     RunCompress},
 };
+
+// The command of that name; null when there is none.
+const Command* FindCommand(const std::string& name);
 
 }  // namespace lzh

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include "host/StreamDriver.h"
-#include "tools/lzh/Arguments.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
@@ -19,16 +18,11 @@
 
 namespace lzh {
 
-int RunCompress(const std::vector<std::string>& args, const ToolContext& context) {
-    Arguments parsed;
+int RunCompress(const Request& request, const ToolContext& context) {
     std::string error;
-    if (!ParseArguments(args, {{"-q", false}}, parsed, error)) {
-        std::fprintf(stderr, "lzh compress: %s\n", error.c_str());
-        return kExitUsage;
-    }
-    if (!parsed.positional.empty()) {
+    if (!request.operands.empty()) {
         std::fprintf(stderr, "lzh compress: unexpected argument '%s' (input is standard input)\n",
-                     parsed.positional.front().c_str());
+                     request.operands.front().c_str());
         return kExitUsage;
     }
     if (IsTerminal(1)) {
@@ -51,7 +45,7 @@ int RunCompress(const std::vector<std::string>& args, const ToolContext& context
     uint64_t total = 0;
     struct stat st {};
     if (fstat(0, &st) == 0 && S_ISREG(st.st_mode)) total = static_cast<uint64_t>(st.st_size);
-    ProgressLine progress(!parsed.Has("-q"), total);
+    ProgressLine progress(!request.quiet, total);
 
     bool readFailed = false;
     bool writeFailed = false;

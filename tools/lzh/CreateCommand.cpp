@@ -1,138 +1,30 @@
-// `lzh a [-q] [-0|-1|-2] ARCHIVE FILE|DIR...`: creates ARCHIVE, or adds to it. A member whose
-// name is added again is replaced where it stood; the other members are copied over as they
-// are. The new archive is written to a temporary file beside the old one and renamed over it
-// only when everything has been written, so a failed run leaves the old archive as it was.
-#include <sys/stat.h>
-
+// `lzh a [-q] [-0|-1|-2] [-z] ARCHIVE FILE|DIR...`: creates ARCHIVE, or adds to it. A member
+// whose name is added again is replaced where it stood; the other members are copied over as
+// they are. `lzh u` does the same but replaces a member only with a newer file. The new archive
+// replaces the old one only once it is complete (ArchiveRewrite.h).
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "host/StreamDriver.h"
-#include "tools/archive/ArchiveInput.h"
-#include "tools/archive/ArchiveReader.h"
 #include "tools/archive/ArchiveWriter.h"
 #include "tools/archive/HeaderEncoder.h"
-#include "tools/archive/NativePath.h"
+#include "tools/archive/NameComponents.h"
 #include "tools/archive/SourceTree.h"
-#include "tools/archive/StoredName.h"
 #include "tools/archive/TerminalText.h"
-#include "tools/lzh/Arguments.h"
+#include "tools/lzh/ArchiveRewrite.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "tools/lzh/Report.h"
 
 namespace lzh {
 
 namespace {
-
-constexpr const char* kName = "lzh a";
-
-void Report(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
-}
-
-// ---- the temporary file, removed on every way out but success ----
-
-// The path lives in a fixed buffer so that the signal handler can reach it without allocating.
-char pendingTemporary[4096];
-
-extern "C" void RemoveTemporaryAndDie(int signalNumber) {
-    if (pendingTemporary[0] != '\0') unlink(pendingTemporary);
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
-class TemporaryArchive {
-public:
-    ~TemporaryArchive() { Discard(); }
-
-    // Creates an empty file beside target, open for reading and writing.
-    bool Create(const std::string& target, std::string& error) {
-        std::string pattern = target + ".XXXXXX";
-        if (pattern.size() >= sizeof pendingTemporary) {
-            error = target + ": path too long";
-            return false;
-        }
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const int fd = mkstemp(buffer.data());
-        if (fd < 0) {
-            error = "cannot create a temporary file beside " + target + ": " + std::strerror(errno);
-            return false;
-        }
-        path = buffer.data();
-        std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
-#ifndef _WIN32
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, RemoveTemporaryAndDie);
-#endif
-        file = fdopen(fd, "w+b");
-        if (file == nullptr) {
-            error = path + ": " + std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        // Headers are written in pieces: a larger buffer keeps the writes few.
-        std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
-        return true;
-    }
-
-    std::FILE* File() const { return file; }
-    const std::string& Path() const { return path; }
-
-    // Closes the file, gives it mode and renames it to target.
-    bool Commit(const std::string& target, unsigned mode, std::string& error) {
-#ifndef _WIN32
-        if (fchmod(fileno(file), mode) != 0 || fsync(fileno(file)) != 0) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
-#else
-        (void)mode;
-#endif
-        const int closed = std::fclose(file);
-        file = nullptr;
-        if (closed != 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        std::error_code ec;
-        std::filesystem::rename(archive::NativePath(path), archive::NativePath(target), ec);
-        if (ec) {
-            error = "cannot rename " + path + " to " + target + ": " + ec.message();
-            return false;
-        }
-        path.clear();
-        pendingTemporary[0] = '\0';
-        return true;
-    }
-
-    void Discard() {
-        if (file != nullptr) std::fclose(file);
-        file = nullptr;
-        if (!path.empty()) std::remove(path.c_str());
-        path.clear();
-        pendingTemporary[0] = '\0';
-    }
-
-private:
-    std::string path;
-    std::FILE* file = nullptr;
-};
 
 // ---- what goes into the new archive ----
 
@@ -152,41 +44,11 @@ archive::NewMember MemberOf(const archive::SourceEntry& entry) {
     return member;
 }
 
-struct OldMember {
-    archive::MemberHeader header;
-    std::string key;  // the name new members are compared with
-};
-
-// Reads every header of the existing archive; any fault stops the run, so that nothing of
-// the old archive is dropped by accident.
-bool ReadOldMembers(archive::ArchiveInput& input, const std::string& archivePath,
-                    std::vector<OldMember>& members, std::string& error) {
-    archive::ArchiveReader reader(input, archivePath);
-    for (;;) {
-        OldMember old;
-        const archive::ArchiveReader::Step step = reader.Next(old.header, error);
-        if (step == archive::ArchiveReader::Step::End) {
-            // Only members are copied over: a self-extractor's program in front is not.
-            if (reader.SkippedBeforeFirstHeader() != 0) {
-                Report(archivePath + ": the " + std::to_string(reader.SkippedBeforeFirstHeader()) +
-                       " bytes before the first member are not kept");
-            }
-            return true;
-        }
-        if (step == archive::ArchiveReader::Step::Error) return false;
-        old.key = archive::JoinPath(archive::MakeStoredName(old.header.path).components);
-        members.push_back(std::move(old));
-    }
-}
-
-unsigned NewFileMode() {
-#ifdef _WIN32
-    return 0666;
-#else
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~static_cast<unsigned>(mask);
-#endif
+// Whether the file on disk is newer than the member (lzh u). MS-DOS times (levels 0 and 1)
+// are rounded down to even seconds: one second more is no newer.
+bool NewerThan(const archive::SourceEntry& entry, const archive::MemberHeader& member) {
+    const int64_t slack = member.level <= 1 ? 1 : 0;
+    return entry.modificationTime > member.modificationTime + slack;
 }
 
 std::string Ratio(uint64_t packed, uint64_t original) {
@@ -196,57 +58,69 @@ std::string Ratio(uint64_t packed, uint64_t original) {
     return text;
 }
 
-// What a failed run did to the archive, for its message.
-std::string Outcome(bool existed, const std::string& archive) {
-    return existed ? archive + " is left as it was" : "no archive written";
-}
+// How one new member went.
+enum class Added { Yes, SourceFailed, Fatal };
 
 class Creation {
 public:
-    Creation(const ToolContext& context, bool quiet, archive::HeaderLevel level)
-        : session(context), quiet(quiet), level(level) {}
+    Creation(const Request& request, const ToolContext& context)
+        : session(context),
+          name("lzh " + request.command),
+          quiet(request.quiet),
+          store(request.store),
+          onlyNewer(request.command == "u"),
+          level(request.headerLevel < 0 ? archive::HeaderLevel::Level2
+                                        : static_cast<archive::HeaderLevel>(request.headerLevel)) {}
 
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
 private:
-    bool WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
-                  bool replacing, std::string& error);
+    Added WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
+                   bool replacing, std::string& error);
+    void Report(const std::string& message) const {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+    }
 
     LazySession session;
+    std::string name;  // "lzh a", for messages
     bool quiet;
+    bool store;      // every file stored, none compressed
+    bool onlyNewer;  // lzh u: a file replaces its member only when it is newer
     archive::HeaderLevel level;
     std::unique_ptr<ProgressLine> progress;
 };
 
-bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
-                        bool replacing, std::string& error) {
+Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
+                         bool replacing, std::string& error) {
     archive::NewMember member = MemberOf(entry);
     const std::string shownName =
         archive::EscapeForTerminal(archive::JoinPath(entry.components));
     if (entry.kind != archive::NewMemberKind::File) {
         if (!writer.AddEntry(member, error)) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
-            return false;
+            return Added::Fatal;
         }
     } else {
         std::FILE* source = std::fopen(entry.path.c_str(), "rb");
         if (source == nullptr) {
             error = archive::EscapeForTerminal(entry.path) + ": " + std::strerror(errno);
-            return false;
+            return Added::SourceFailed;
         }
-        const archive::CompressFunction compress =
-            [this](const host::ByteReader& in, const host::ByteWriter& out) {
+        archive::CompressFunction compress;
+        if (!store) {
+            compress = [this](const host::ByteReader& in, const host::ByteWriter& out) {
                 host::StreamOutcome outcome;
                 host::CoderSession* coder = session.Get(outcome.error);
                 if (coder == nullptr) return outcome;
                 return host::CompressStream(*coder, in, out);
             };
+        }
         const bool added = writer.AddFile(member, source, compress,
                                           [this](uint64_t n) { progress->Advance(n); }, error);
         std::fclose(source);
         if (!added) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
-            return false;
+            return writer.SourceFailed() ? Added::SourceFailed : Added::Fatal;
         }
     }
     if (!quiet) {
@@ -264,69 +138,32 @@ bool Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEnt
                         archive::EscapeForTerminal(entry.linkTarget).c_str());
         }
     }
-    return true;
+    return Added::Yes;
 }
 
 int Creation::Run(const std::string& archiveArgument, const std::vector<std::string>& sources) {
     std::string error;
-    std::string archivePath = archiveArgument;
-    std::vector<archive::FileIdentity> skip;
-    unsigned mode = NewFileMode();
-
-    // The existing archive, if any: its members, its mode, and its identity (never added to
-    // itself). A link to an archive is followed, so the archive is replaced and the link kept.
-    std::unique_ptr<archive::FileInput> oldInput;
-    std::vector<OldMember> oldMembers;
-    bool existed = false;
-    struct stat st {};
-    if (stat(archivePath.c_str(), &st) == 0) {
-        existed = true;
-        if (!S_ISREG(st.st_mode)) {
-            Report(archivePath + ": not a regular file");
-            return kExitFailed;
-        }
-        std::error_code ec;
-        const std::filesystem::path resolved =
-            std::filesystem::canonical(archive::NativePath(archivePath), ec);
-        if (!ec) archivePath = archive::NarrowPath(resolved);
-        mode = static_cast<unsigned>(st.st_mode & 07777);
-#ifdef _WIN32
-        archive::FileIdentity self;
-        if (archive::IdentifyFile(archivePath, self)) skip.push_back(self);
-#else
-        skip.push_back({st.st_dev, st.st_ino});
-#endif
-        oldInput = archive::FileInput::Open(archivePath, error);
-        if (!oldInput || !ReadOldMembers(*oldInput, archivePath, oldMembers, error)) {
-            Report(archive::EscapeForTerminal(error) + "; " + Outcome(true, archiveArgument));
-            return kExitFailed;
-        }
-    } else if (errno != ENOENT) {
-        Report(archivePath + ": " + std::strerror(errno));
+    OldArchive old;
+    if (!old.Read(archiveArgument, name, error)) {
+        Report(archive::EscapeForTerminal(error) + "; " + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
     }
-
     TemporaryArchive temporary;
-    if (!temporary.Create(archivePath, error)) {
+    if (!temporary.Create(old.Path(), error)) {
         Report(error);
         return kExitFailed;
     }
-#ifdef _WIN32
-    archive::FileIdentity temporaryIdentity;
-    if (archive::IdentifyFile(temporary.Path(), temporaryIdentity)) skip.push_back(temporaryIdentity);
-#else
-    struct stat tempStat {};
-    if (fstat(fileno(temporary.File()), &tempStat) == 0) {
-        skip.push_back({tempStat.st_dev, tempStat.st_ino});
-    }
-#endif
+    SkipTemporary(temporary, old.Skip());
 
+    // Inputs that cannot be read are reported and left out; the others are added (as tar
+    // does), and the run ends with status 1.
     archive::SourceList list;
-    const bool collected = archive::CollectSources(sources, skip, list, error);
+    archive::CollectSources(sources, old.Skip(), list, error);
     for (const std::string& note : list.notes) Report(archive::EscapeForTerminal(note));
-    if (!collected) {
-        Report(archive::EscapeForTerminal(error) + "; " + Outcome(existed, archiveArgument));
-        return kExitFailed;
+    uint64_t failures = 0;
+    for (const std::string& failure : list.failures) {
+        Report(archive::EscapeForTerminal(failure) + "; not added");
+        ++failures;
     }
 
     uint64_t total = 0;
@@ -338,62 +175,81 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     progress = std::make_unique<ProgressLine>(!quiet, total);
 
     archive::ArchiveWriter writer(temporary.File(), level);
-    std::vector<bool> written(list.entries.size(), false);
+    // done: the entry has been dealt with (written, failed, or older than its member).
+    std::vector<bool> done(list.entries.size(), false);
+    uint64_t added = 0;
     bool ok = true;
-    for (const OldMember& old : oldMembers) {
-        const auto found = newByName.find(old.key);
+    auto writeNew = [&](size_t i, bool replacing) {
+        done[i] = true;
+        const Added result = WriteNew(writer, list.entries[i], replacing, error);
+        if (result == Added::Yes) ++added;
+        if (result == Added::SourceFailed) {
+            progress->Clear();
+            Report(error + "; not added");
+            ++failures;
+        }
+        return result != Added::Fatal;
+    };
+    auto keepOld = [&](const OldMember& member) {
+        const uint64_t end = member.header.dataOffset + member.header.packedSize;
+        return writer.CopyRaw(old.Input(), member.header.headerOffset,
+                              end - member.header.headerOffset, error);
+    };
+    for (const OldMember& member : old.Members()) {
+        const auto found = newByName.find(member.key);
         if (found == newByName.end()) {
-            const uint64_t end = old.header.dataOffset + old.header.packedSize;
-            ok = writer.CopyRaw(*oldInput, old.header.headerOffset, end - old.header.headerOffset,
-                                error);
-        } else if (!written[found->second]) {
-            // Replaced where it stood; a second old member of the same name is dropped.
-            ok = WriteNew(writer, list.entries[found->second], true, error);
-            written[found->second] = true;
+            ok = keepOld(member);
+        } else if (!done[found->second]) {
+            // Replaced where it stood (lzh u: only by a newer file); a second old member of the
+            // same name is dropped.
+            if (onlyNewer && !NewerThan(list.entries[found->second], member.header)) {
+                done[found->second] = true;
+                ok = keepOld(member);
+            } else {
+                const uint64_t failedBefore = failures;
+                ok = writeNew(found->second, true);
+                // A file that could not be read leaves its old member in place.
+                if (ok && failures != failedBefore) ok = keepOld(member);
+            }
         }
         if (!ok) break;
     }
     for (size_t i = 0; ok && i < list.entries.size(); ++i) {
-        if (!written[i]) ok = WriteNew(writer, list.entries[i], false, error);
+        if (!done[i]) ok = writeNew(i, false);
     }
-    if (ok) ok = writer.Finish(error);
     progress->Clear();
-    oldInput.reset();
-    if (ok) ok = temporary.Commit(archivePath, mode, error);
-    if (!ok) {
-        // Names in the message are escaped where it was put together.
-        Report(error + "; " + Outcome(existed, archiveArgument));
+    if (ok && added == 0 && failures != 0) {
+        Report(std::string("nothing could be added; ") + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
     }
-    return kExitOk;
+    if (ok && added == 0 && list.entries.empty() && !old.Exists()) {
+        Report(std::string("nothing to add; ") + Outcome(false, archiveArgument));
+        return kExitFailed;
+    }
+    if (ok) ok = writer.Finish(error);
+    old.Close();
+    if (ok) ok = temporary.Commit(old.Path(), old.Mode(), error);
+    if (!ok) {
+        // Names in the message are escaped where it was put together.
+        Report(error + "; " + Outcome(old.Exists(), archiveArgument));
+        return kExitFailed;
+    }
+    return failures == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
-int RunCreate(const std::vector<std::string>& args, const ToolContext& context) {
-    Arguments parsed;
-    std::string error;
-    if (!ParseArguments(args, {{"-q", false}, {"-0", false}, {"-1", false}, {"-2", false}},
-                        parsed, error)) {
-        Report(error);
-        return kExitUsage;
+int RunCreate(const Request& request, const ToolContext& context) {
+    if (request.operands.size() < 2) {
+        return ReportUsage(request.command, "expects an archive name and the files to add");
     }
-    archive::HeaderLevel level = archive::HeaderLevel::Level2;
-    int levels = 0;
-    if (parsed.Has("-0")) level = archive::HeaderLevel::Level0, ++levels;
-    if (parsed.Has("-1")) level = archive::HeaderLevel::Level1, ++levels;
-    if (parsed.Has("-2")) level = archive::HeaderLevel::Level2, ++levels;
-    if (levels > 1) {
-        Report("give one header level: -0, -1 or -2");
-        return kExitUsage;
+    if (request.methodDigit != 0 && request.methodDigit != 6) {
+        return ReportUsage(request.command, "o" + std::to_string(request.methodDigit) +
+                                                ": members are written as -lh6- only (o6)");
     }
-    if (parsed.positional.size() < 2) {
-        Report("usage: lzh a [-q] [-0|-1|-2] ARCHIVE FILE|DIR...");
-        return kExitUsage;
-    }
-    const std::vector<std::string> sources(parsed.positional.begin() + 1, parsed.positional.end());
-    Creation creation(context, parsed.Has("-q"), level);
-    return creation.Run(parsed.positional.front(), sources);
+    const std::vector<std::string> sources(request.operands.begin() + 1, request.operands.end());
+    Creation creation(request, context);
+    return creation.Run(request.operands.front(), sources);
 }
 
 }  // namespace lzh

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "host/StreamDriver.h"
-#include "tools/lzh/Arguments.h"
+#include "tools/lzh/CommandLine.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Report.h"
@@ -14,23 +14,18 @@
 
 namespace lzh {
 
-int RunDecompress(const std::vector<std::string>& args, const ToolContext& context) {
-    Arguments parsed;
+int RunDecompress(const Request& request, const ToolContext& context) {
     std::string error;
-    if (!ParseArguments(args, {{"--method", true}, {"--size", true}}, parsed, error)) {
-        return ReportUsage("decompress", error);
-    }
-    if (!parsed.positional.empty()) {
-        return ReportUsage("decompress", "unexpected argument '" + parsed.positional[0] +
+    if (!request.operands.empty()) {
+        return ReportUsage("decompress", "unexpected argument '" + request.operands[0] +
                                              "' (the stream comes from standard input)");
     }
-    unsigned long long method = 0;
-    unsigned long long size = 0;
-    if (!parsed.Has("--method") || !ParseUnsigned(parsed.Value("--method"), method) ||
-        method < 4 || method > 7) {
+    const unsigned long long method = request.method;
+    const unsigned long long size = request.size;
+    if (!request.hasMethod || method < 4 || method > 7) {
         return ReportUsage("decompress", "--method N with N from 4 to 7 is required");
     }
-    if (!parsed.Has("--size") || !ParseUnsigned(parsed.Value("--size"), size)) {
+    if (!request.hasSize) {
         return ReportUsage("decompress", "--size BYTES (the original size) is required");
     }
 #ifdef _WIN32

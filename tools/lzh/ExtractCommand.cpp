@@ -1,39 +1,91 @@
-// lzh x ARCHIVE [-C DIR] [-f] [MEMBER...]: extracts members below DIR, never outside it.
+// lzh x / lzh e [-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]: extracts members below DIR,
+// never outside it.
+//
+// With N workers the members' data are decoded side by side, each into its own temporary file.
+// Everything else happens on this thread in archive order, as in the plain loop: the checks,
+// the directories and links, the start of each file, and, as each member's turn comes, the
+// rename of its finished file into place and its line or message. A member whose path equals,
+// lies below or above the path of a member still being decoded first waits for the decoding
+// members, so that no member finds the tree other than the plain loop would.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <map>
 #include <memory>
-#include <set>
 
-#include "tools/archive/ArchiveReader.h"
 #include "tools/archive/MemberDecoder.h"
 #include "tools/archive/MemberPath.h"
+#include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/OutputTree.h"
 #include "tools/archive/TerminalText.h"
-#include "tools/lzh/Arguments.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/InterruptCleanup.h"
+#include "tools/lzh/MemberLoop.h"
+#include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/MemberText.h"
-#include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Report.h"
+#include "tools/lzh/Workers.h"
 
 namespace lzh {
 
 namespace {
 
-std::string TrimSlashes(std::string name) {
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    return name;
-}
+// Members decoded ahead of the one whose turn it is, per worker. Each holds an open temporary
+// file and a verdict, nothing more.
+constexpr size_t kPendingPerWorker = 4;
 
-// The selection a member falls under: the name itself or a directory above it. Empty: none.
-std::string MatchingSelection(const std::string& path, const std::vector<std::string>& selection) {
-    for (const std::string& wanted : selection) {
-        if (path == wanted) return wanted;
-        if (path.size() > wanted.size() && path.compare(0, wanted.size(), wanted) == 0 &&
-            path[wanted.size()] == '/') {
-            return wanted;
+// Paths of the members whose files are being decoded, compared without regard to letter case
+// (the tree may be on a file system that ignores it; a needless wait costs only time).
+class PathsInFlight {
+public:
+    // True when components is one of the paths, or a directory above or below one of them.
+    bool Overlaps(const std::vector<std::string>& components) const {
+        const std::vector<std::string> key = Key(components);
+        for (const auto& [held, count] : paths) {
+            const size_t common = std::min(held.size(), key.size());
+            if (std::equal(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(common),
+                           key.begin())) {
+                return true;
+            }
         }
+        return false;
     }
-    return {};
-}
+    void Add(const std::vector<std::string>& components) { ++paths[Key(components)]; }
+    void Remove(const std::vector<std::string>& components) {
+        auto found = paths.find(Key(components));
+        if (found != paths.end() && --found->second == 0) paths.erase(found);
+    }
+
+private:
+    static std::vector<std::string> Key(std::vector<std::string> components) {
+        for (std::string& component : components) {
+            for (char& c : component) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        return components;
+    }
+    std::map<std::vector<std::string>, int> paths;
+};
+
+// A member's verdict at its turn: empty when it was extracted, else its problem.
+struct Verdict {
+    std::string problem;
+    bool decodeFailed = false;  // the plug-in may be what it lacked
+};
+
+// A file being extracted, marked for removal should the run be interrupted. The mark goes
+// before the file (and its directory handle) does.
+struct MarkedFile {
+    explicit MarkedFile(std::shared_ptr<archive::PendingFile> pending)
+        : file(std::move(pending)), removal(file->DirectoryHandle(), file->TemporaryName()) {}
+    ~MarkedFile() { Done(); }
+    // Committed or about to be removed: no longer for the signal handler.
+    void Done() { removal.Release(); }
+
+    std::shared_ptr<archive::PendingFile> file;
+    RemoveOnInterrupt removal;
+};
 
 archive::Attributes AttributesOf(const archive::MemberHeader& member) {
     archive::Attributes attributes;
@@ -45,121 +97,136 @@ archive::Attributes AttributesOf(const archive::MemberHeader& member) {
 
 }  // namespace
 
-int RunExtract(const std::vector<std::string>& args, const ToolContext& context) {
-    Arguments parsed;
-    std::string error;
-    if (!ParseArguments(args, {{"-C", true}, {"-f", false}}, parsed, error)) {
-        return ReportUsage("x", error);
-    }
-    if (parsed.positional.empty()) return ReportUsage("x", "expects an archive name");
-    const std::string path = parsed.positional[0];
-    const std::string destination = parsed.Has("-C") ? parsed.Value("-C") : ".";
-    if (destination.empty()) return ReportUsage("x", "-C needs a directory name");
-    const bool overwrite = parsed.Has("-f");
-    std::vector<std::string> selection;
-    for (size_t i = 1; i < parsed.positional.size(); ++i) {
-        selection.push_back(TrimSlashes(parsed.positional[i]));
-    }
+int RunExtract(const Request& request, const ToolContext& context) {
+    const std::string& name = request.command;
+    if (request.operands.empty()) return ReportUsage(name, "expects an archive name");
+    const std::string destination = request.destination.empty() ? "." : request.destination;
+    const bool overwrite = request.force;
+    MemberSelection selection(
+        std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
 
-    std::unique_ptr<archive::FileInput> input = archive::FileInput::Open(path, error);
-    if (!input) {
-        ReportError(error);
-        return kExitFailed;
-    }
+    const size_t workers = WorkerCount(request);
+    MemberLoop loop(name, context, workers);
+    int exitCode = kExitOk;
+    if (!loop.Open(request.operands[0], exitCode)) return exitCode;
+    std::string error;
     std::unique_ptr<archive::OutputTree> tree = archive::OutputTree::Open(destination, error);
     if (!tree) {
         ReportError(error);
         return kExitFailed;
     }
-    archive::ArchiveReader reader(*input, path);
-    LazySession sessions(context);
-    auto provider = [&sessions](std::string& why) { return sessions.Get(why); };
-    const std::string shownArchive = archive::EscapeForTerminal(path);
 
     uint64_t failed = 0;
-    std::set<std::string> matched;
+    bool stopped = false;  // the plug-in cannot be loaded: nothing more is done or said
     struct Directory {
         std::vector<std::string> components;
         archive::Attributes attributes;
     };
     std::vector<Directory> directories;
+    archive::OrderedPipeline<Verdict> pipeline(workers, workers * kPendingPerWorker);
+    PathsInFlight inFlight;
+
+    // A member's turn: its line, or its message.
+    auto conclude = [&](const archive::MemberHeader& member, const Verdict& verdict) {
+        if (stopped) return;
+        if (verdict.decodeFailed && loop.PluginMissing(member)) {
+            stopped = true;
+            return;
+        }
+        if (!verdict.problem.empty()) {
+            ++failed;
+            loop.ReportMember(member, verdict.problem);
+        } else if (!request.quiet) {
+            std::printf("%s\n", ShownName(member).c_str());
+        }
+    };
+    // A member done with here and now, without decoding: it still waits for its turn.
+    auto settle = [&](const archive::MemberHeader& member, const std::string& problem) {
+        pipeline.Submit([problem](size_t) { return Verdict{problem}; },
+                        [&conclude, member](Verdict& verdict) { conclude(member, verdict); });
+    };
 
     archive::MemberHeader member;
-    archive::ArchiveReader::Step step;
-    while ((step = reader.Next(member, error)) == archive::ArchiveReader::Step::Member) {
-        if (!selection.empty()) {
-            const std::string wanted = MatchingSelection(member.path, selection);
-            if (wanted.empty()) continue;
-            matched.insert(wanted);
-        }
-        auto fail = [&](const std::string& problem) {
-            ++failed;
-            ReportError(shownArchive + ": " + ShownName(member) + ": " + problem);
-        };
+    while (!stopped && loop.Next(member)) {
+        if (!selection.Selects(member.path)) continue;
 
         std::vector<std::string> components;
         std::string problem;
         if (!archive::SplitSafePath(member.path, components, problem)) {
-            fail("refused: " + problem + "; not extracted");
+            settle(member, "refused: " + problem + "; not extracted");
             continue;
         }
+        if (request.ignorePaths) {
+            // Only the last component, straight into the destination; directories of their own
+            // are not made.
+            if (member.kind == archive::MemberKind::Directory) continue;
+            components.erase(components.begin(), components.end() - 1);
+        }
+        if (inFlight.Overlaps(components)) pipeline.Drain();
+        if (stopped) break;
         switch (member.kind) {
             case archive::MemberKind::Directory:
                 if (!tree->MakeDirectories(components, problem)) {
-                    fail(problem);
+                    settle(member, problem);
                     continue;
                 }
                 directories.push_back({components, AttributesOf(member)});
                 break;
             case archive::MemberKind::Symlink:
                 if (!archive::LinkStaysInside(components, member.linkTarget, problem)) {
-                    fail("refused: " + problem + "; not extracted");
+                    settle(member, "refused: " + problem + "; not extracted");
                     continue;
                 }
                 if (!tree->MakeSymlink(components, member.linkTarget, overwrite, problem)) {
-                    fail(problem);
+                    settle(member, problem);
                     continue;
                 }
                 break;
             case archive::MemberKind::File: {
                 if (archive::ClassifyMethod(member.method) == archive::MethodClass::Unsupported) {
-                    fail("unsupported method " + member.method + "; not extracted");
+                    settle(member, "unsupported method " + member.method + "; not extracted");
                     continue;
                 }
-                std::unique_ptr<archive::PendingFile> file =
+                std::shared_ptr<archive::PendingFile> file =
                     tree->BeginFile(components, overwrite, problem);
                 if (!file) {
-                    fail(problem);
+                    settle(member, problem);
                     continue;
                 }
-                archive::PendingFile* target = file.get();
-                const archive::DecodeResult result = archive::DecodeMember(
-                    *input, member, provider,
-                    [target](const uint8_t* data, size_t size) { return target->Write(data, size); },
-                    [target] { return target->WriteError(); });
-                if (!result.ok) {
-                    fail(result.problem + "; not extracted");
-                    continue;
-                }
-                if (!file->Commit(AttributesOf(member), problem)) {
-                    fail(problem);
-                    continue;
-                }
-                break;
+                inFlight.Add(components);
+                // An interrupted run leaves no temporary file behind.
+                auto marked = std::make_shared<MarkedFile>(std::move(file));
+                auto decode = [&loop, member, marked](size_t worker) {
+                    archive::PendingFile* target = marked->file.get();
+                    const archive::DecodeResult result = archive::DecodeMember(
+                        loop.Input(), member, loop.Provider(worker),
+                        [target](const uint8_t* data, size_t size) { return target->Write(data, size); },
+                        [target] { return target->WriteError(); });
+                    if (result.ok) return Verdict{};
+                    return Verdict{result.problem + "; not extracted", true};
+                };
+                auto finish = [&, member, marked, components](Verdict& verdict) {
+                    inFlight.Remove(components);
+                    // The file goes into place only at its turn; a failed one is removed.
+                    if (verdict.problem.empty()) {
+                        marked->file->Commit(AttributesOf(member), verdict.problem);
+                    }
+                    marked->Done();
+                    conclude(member, verdict);
+                };
+                pipeline.Submit(decode, finish);
+                continue;
             }
         }
-        std::printf("%s\n", ShownName(member).c_str());
+        settle(member, std::string());
     }
-    if (step == archive::ArchiveReader::Step::Error) {
+    if (!stopped) pipeline.Drain();
+    if (stopped) return kExitFailed;
+    if (!loop.Finish()) ++failed;
+    for (const std::string& unmatched : selection.Unmatched()) {
         ++failed;
-        ReportError(error);
-    }
-    for (const std::string& wanted : selection) {
-        if (matched.count(wanted) == 0) {
-            ++failed;
-            ReportError(shownArchive + ": " + archive::EscapeForTerminal(wanted) +
-                        ": not in the archive");
-        }
+        ReportError(loop.ShownArchive() + ": " + archive::EscapeForTerminal(unmatched) +
+                    ": not in the archive");
     }
     // Directory times and modes last: writing their contents changed the times, and a mode
     // without write permission would have stopped the contents.
@@ -167,7 +234,7 @@ int RunExtract(const std::vector<std::string>& args, const ToolContext& context)
     for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
         if (!tree->FinishDirectory(it->components, it->attributes, problem)) {
             ++failed;
-            ReportError(shownArchive + ": " +
+            ReportError(loop.ShownArchive() + ": " +
                         archive::EscapeForTerminal(archive::JoinPath(it->components)) + ": " +
                         problem);
         }

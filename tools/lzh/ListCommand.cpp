@@ -1,50 +1,66 @@
 // lzh l ARCHIVE: one line per member with its sizes, ratio, method, CRC-16, time and name.
+// lzh v ARCHIVE: the same, each member followed by an indented line of what else its header
+// records (MemberFacts).
 #include <cstdio>
-#include <memory>
 
-#include "tools/archive/ArchiveReader.h"
-#include "tools/lzh/ArchiveArgument.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/MemberFacts.h"
+#include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberText.h"
 #include "tools/lzh/Report.h"
 
 namespace lzh {
 
-int RunList(const std::vector<std::string>& args, const ToolContext&) {
-    std::string path;
-    int exitCode = kExitOk;
-    std::unique_ptr<archive::FileInput> input = OpenArchiveArgument(args, "l", path, exitCode);
-    if (!input) return exitCode;
-    std::string error;
-    archive::ArchiveReader reader(*input, path);
+namespace {
 
-    std::printf("%12s %12s %6s %-6s %-5s %-19s  %s\n", "ORIGINAL", "PACKED", "RATIO", "METHOD",
-                "CRC", "MODIFIED", "NAME");
-    uint64_t count = 0;
+int List(const Request& request, const ToolContext& context, bool verbose) {
+    if (request.operands.size() != 1) return ReportUsage(request.command, "expects one archive name");
+    MemberLoop loop(request.command, context);
+    int exitCode = kExitOk;
+    if (!loop.Open(request.operands[0], exitCode)) return exitCode;
+
     uint64_t originalTotal = 0;
     uint64_t packedTotal = 0;
     archive::MemberHeader member;
-    archive::ArchiveReader::Step step;
-    while ((step = reader.Next(member, error)) == archive::ArchiveReader::Step::Member) {
+    // The heading only once there is a member: a file that is not an archive gets its error
+    // and no empty table.
+    while (loop.Next(member)) {
+        if (loop.Count() == 1) {
+            std::printf("%12s %12s %6s %-6s %-5s %-19s  %s\n", "ORIGINAL", "PACKED", "RATIO",
+                        "METHOD", "CRC", "MODIFIED", "NAME");
+        }
         std::printf("%12llu %12llu %6s %-6s %04x  %-19s  %s\n",
                     static_cast<unsigned long long>(member.originalSize),
                     static_cast<unsigned long long>(member.packedSize),
                     RatioText(member.packedSize, member.originalSize).c_str(),
                     member.method.c_str(), member.crc, TimeText(member.modificationTime).c_str(),
                     ShownName(member).c_str());
-        ++count;
+        if (verbose) {
+            std::string facts;
+            for (const std::string& fact : MemberFacts(member)) {
+                facts += (facts.empty() ? "" : ", ") + fact;
+            }
+            std::printf("%12s %s\n", "", facts.c_str());
+        }
         originalTotal += member.originalSize;
         packedTotal += member.packedSize;
     }
+    if (loop.Count() == 0 && loop.Damaged()) return loop.Finish() ? kExitOk : kExitFailed;
     std::printf("%12llu %12llu %6s %llu member%s\n", static_cast<unsigned long long>(originalTotal),
                 static_cast<unsigned long long>(packedTotal),
                 RatioText(packedTotal, originalTotal).c_str(),
-                static_cast<unsigned long long>(count), count == 1 ? "" : "s");
-    if (step == archive::ArchiveReader::Step::Error) {
-        ReportError(error);
-        return kExitFailed;
-    }
-    return kExitOk;
+                static_cast<unsigned long long>(loop.Count()), loop.Count() == 1 ? "" : "s");
+    return loop.Finish() ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunList(const Request& request, const ToolContext& context) {
+    return List(request, context, false);
+}
+
+int RunVerboseList(const Request& request, const ToolContext& context) {
+    return List(request, context, true);
 }
 
 }  // namespace lzh

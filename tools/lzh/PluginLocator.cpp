@@ -48,15 +48,20 @@ std::string LocatePlugin(const ToolContext& context) {
     return archive::NarrowPath(ExecutableDirectory(context.executablePath) / PluginFileName());
 }
 
-host::CoderSession* LazySession::Get(std::string& error) {
+host::CoderSession* LazySession::Get(std::string& error, size_t worker) {
+    std::lock_guard<std::mutex> lock(opening);
     if (!tried) {
         tried = true;
         std::string openError;
         session = host::CoderSession::Open(LocatePlugin(context), openError);
+        if (session && !session->AddCoders(workers, openError)) session.reset();
         if (!session) failure = "cannot use the plug-in: " + openError;
     }
-    if (!session) error = failure;
-    return session.get();
+    if (!session || worker >= session->CoderCount()) {
+        error = session ? "no coder for worker " + std::to_string(worker) : failure;
+        return nullptr;
+    }
+    return &session->Coder(worker);
 }
 
 }  // namespace lzh

@@ -3,7 +3,9 @@
 // next to the executable.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "host/CoderSession.h"
@@ -19,15 +21,25 @@ std::string LocatePlugin(const ToolContext& context);
 
 // Opens the plug-in on first use only, so commands that never decode (listing, stored
 // members) work without it. Keeps the first failure and reports it again on later calls.
+// With several workers it opens one coder per worker; any worker may call Get.
 class LazySession {
 public:
-    explicit LazySession(const ToolContext& context) : context(context) {}
+    explicit LazySession(const ToolContext& context, size_t workers = 1)
+        : context(context), workers(workers < 1 ? 1 : workers) {}
 
-    // The open session, or null with error naming the plug-in path and what failed.
-    host::CoderSession* Get(std::string& error);
+    // The session of worker's own coder, or null with error naming the plug-in path and what
+    // failed.
+    host::CoderSession* Get(std::string& error, size_t worker = 0);
+    // True once loading was tried and failed: every later member needing it fails the same way.
+    bool Unavailable() const {
+        std::lock_guard<std::mutex> lock(opening);
+        return tried && !session;
+    }
 
 private:
     const ToolContext& context;
+    const size_t workers;
+    mutable std::mutex opening;
     std::unique_ptr<host::CoderSession> session;
     bool tried = false;
     std::string failure;

@@ -12,8 +12,8 @@ void ReportError(const std::string& message) {
 }
 
 int ReportUsage(const std::string& command, const std::string& message) {
-    std::fprintf(stderr, "lzh %s: %s (lzh --help shows the usage)\n", command.c_str(),
-                 message.c_str());
+    std::fprintf(stderr, "lzh %s: %s (lzh %s --help shows the usage)\n", command.c_str(),
+                 message.c_str(), command.c_str());
     return kExitUsage;
 }
 

@@ -8,7 +8,7 @@ namespace lzh {
 
 // "lzh: <message>" on standard error.
 void ReportError(const std::string& message);
-// "lzh <command>: <message>" plus a pointer to --help; returns kExitUsage.
+// "lzh <command>: <message>" plus a pointer to the command's --help; returns kExitUsage.
 int ReportUsage(const std::string& command, const std::string& message);
 
 }  // namespace lzh

@@ -1,59 +1,79 @@
-// lzh t ARCHIVE: decodes every member and checks its size and CRC-16, nothing is written.
+// lzh t [-q] [-j N] ARCHIVE: decodes every member and checks its size and CRC-16; nothing is
+// written. Members are decoded by N workers side by side; their lines and messages come out in
+// archive order, exactly as with one worker.
 #include <cstdio>
-#include <memory>
 
-#include "tools/archive/ArchiveReader.h"
 #include "tools/archive/MemberDecoder.h"
-#include "tools/archive/TerminalText.h"
-#include "tools/lzh/ArchiveArgument.h"
+#include "tools/archive/OrderedPipeline.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberText.h"
-#include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Report.h"
+#include "tools/lzh/Workers.h"
 
 namespace lzh {
 
-int RunTest(const std::vector<std::string>& args, const ToolContext& context) {
-    std::string path;
+namespace {
+
+// Members decoded ahead of the one whose verdict is printed next, per worker: enough to keep
+// every worker busy behind a long member; each pending result is only a verdict.
+constexpr size_t kPendingPerWorker = 4;
+
+}  // namespace
+
+int RunTest(const Request& request, const ToolContext& context) {
+    if (request.operands.size() != 1) return ReportUsage("t", "expects one archive name");
+    const size_t workers = WorkerCount(request);
+    MemberLoop loop("t", context, workers);
     int exitCode = kExitOk;
-    std::unique_ptr<archive::FileInput> input = OpenArchiveArgument(args, "t", path, exitCode);
-    if (!input) return exitCode;
-    std::string error;
-    archive::ArchiveReader reader(*input, path);
-    LazySession sessions(context);
-    auto provider = [&sessions](std::string& why) { return sessions.Get(why); };
+    if (!loop.Open(request.operands[0], exitCode)) return exitCode;
     auto discard = [](const uint8_t*, size_t) { return true; };
 
     uint64_t good = 0;
     uint64_t failed = 0;
+    bool stopped = false;  // the plug-in cannot be loaded: nothing more is said
+    archive::OrderedPipeline<archive::DecodeResult> pipeline(workers, workers * kPendingPerWorker);
     archive::MemberHeader member;
-    archive::ArchiveReader::Step step;
-    while ((step = reader.Next(member, error)) == archive::ArchiveReader::Step::Member) {
-        const archive::DecodeResult result =
-            archive::DecodeMember(*input, member, provider, discard);
-        if (result.ok) {
-            ++good;
-            std::printf("OK      %s\n", ShownName(member).c_str());
-        } else {
+    while (!stopped && loop.Next(member)) {
+        auto decode = [&loop, &discard, member](size_t worker) {
+            return archive::DecodeMember(loop.Input(), member, loop.Provider(worker), discard);
+        };
+        auto verdict = [&, member](archive::DecodeResult& result) {
+            if (stopped) return;
+            if (result.ok) {
+                ++good;
+                if (!request.quiet) std::printf("OK      %s\n", ShownName(member).c_str());
+                return;
+            }
+            if (loop.PluginMissing(member)) {
+                stopped = true;
+                return;
+            }
             ++failed;
-            std::printf("FAILED  %s\n", ShownName(member).c_str());
-            ReportError(archive::EscapeForTerminal(path) + ": " + ShownName(member) + ": " +
-                        result.problem);
-        }
+            if (!request.quiet) std::printf("FAILED  %s\n", ShownName(member).c_str());
+            loop.ReportMember(member, result.problem);
+        };
+        pipeline.Submit(decode, verdict);
     }
-    if (step == archive::ArchiveReader::Step::Error) {
-        ++failed;
-        ReportError(error);
+    if (!stopped) pipeline.Drain();
+    if (stopped) return kExitFailed;
+    // A file that is not an archive: its one error, no count of members.
+    if (loop.Count() == 0 && loop.Damaged()) {
+        loop.Finish();
+        return kExitFailed;
     }
+    if (!loop.Finish()) ++failed;
     if (failed == 0) {
-        std::printf("%llu member%s OK\n", static_cast<unsigned long long>(good),
-                    good == 1 ? "" : "s");
+        if (!request.quiet) {
+            std::printf("%llu member%s OK\n", static_cast<unsigned long long>(good),
+                        good == 1 ? "" : "s");
+        }
         return kExitOk;
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "lzh: %s: %llu member%s OK, %llu failed\n",
-                 archive::EscapeForTerminal(path).c_str(), static_cast<unsigned long long>(good),
-                 good == 1 ? "" : "s", static_cast<unsigned long long>(failed));
+    std::fprintf(stderr, "lzh: %s: %llu member%s OK, %llu failed\n", loop.ShownArchive().c_str(),
+                 static_cast<unsigned long long>(good), good == 1 ? "" : "s",
+                 static_cast<unsigned long long>(failed));
     return kExitFailed;
 }
 

@@ -1,42 +1,55 @@
-// The `lzh` command-line tool: lists, tests and extracts .lzh archives and decodes raw
+// The `lzh` command-line tool: creates, lists, tests and extracts .lzh archives and codes raw
 // streams, with the LZH plug-in doing the (de)compression.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "tools/lzh/CommandLine.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/Report.h"
+
+#ifndef LZH_VERSION
+#define LZH_VERSION "unknown"
+#endif
 
 namespace {
 
+void PrintIndented(std::FILE* out, const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::fprintf(out, "      %s\n", text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+
 void PrintHelp(std::FILE* out) {
-    std::fprintf(out, "usage: lzh COMMAND [OPTIONS] ARGUMENTS\n\ncommands:\n");
+    std::fprintf(out, "usage: lzh COMMAND [OPTIONS] ARCHIVE [NAME...]\n\n");
     for (const lzh::Command& command : lzh::kCommands) {
         std::fprintf(out, "  lzh %s %s\n", command.name, command.synopsis);
-        std::string description = command.description;
-        size_t start = 0;
-        while (start <= description.size()) {
-            size_t end = description.find('\n', start);
-            if (end == std::string::npos) end = description.size();
-            std::fprintf(out, "      %s\n", description.substr(start, end - start).c_str());
-            start = end + 1;
-        }
+        PrintIndented(out, command.description);
     }
     std::fprintf(out,
-                 "\noptions of every command (before or after the other arguments):\n"
-                 "  --plugin PATH   the plug-in module to load\n"
-                 "  -h, --help      this text\n"
-                 "\nThe plug-in is taken from --plugin, else from the environment variable\n"
-                 "LZH_PLUGIN, else from the file next to the lzh executable.\n"
-                 "\nexit status: 0 everything succeeded, 1 a member or stream failed,\n"
+                 "\nLHA style works too: modifiers glued to the command letter, with or without\n"
+                 "a '-' in front: lzh xfw=out a.lzh, lzh -a2q a.lzh files, lzh tq a.lzh.\n"
+                 "ARCHIVE '-' reads the archive from standard input (l, v, t, x, e, p).\n"
+                 "\n"
+                 "  lzh COMMAND --help   that command's options\n"
+                 "  --plugin PATH        the plug-in module to load; without it, $LZH_PLUGIN,\n"
+                 "                       else the one next to the lzh executable\n"
+                 "  --version            the version\n"
+                 "\nexit status: 0 everything succeeded, 1 a member, file or stream failed,\n"
                  "2 usage error. Errors go to standard error.\n");
 }
 
-const lzh::Command* FindCommand(const std::string& name) {
-    for (const lzh::Command& command : lzh::kCommands) {
-        if (name == command.name) return &command;
-    }
-    return nullptr;
+void PrintCommandHelp(const lzh::Command& command) {
+    std::printf("usage: lzh %s %s\n", command.name, command.synopsis);
+    PrintIndented(stdout, command.description);
+    const std::string options = lzh::OptionHelp(command.name);
+    if (!options.empty()) std::printf("\noptions (-f or, LHA style, glued on: lzh %sf):\n%s",
+                                      command.name, options.c_str());
+    std::printf("\n  --plugin PATH     the plug-in module to load\n");
 }
 
 }  // namespace
@@ -45,46 +58,33 @@ int main(int argc, char** argv) {
     lzh::ToolContext context;
     context.executablePath = argc > 0 ? argv[0] : "lzh";
 
-    // --plugin and --help belong to every command; take them out before the command parses
-    // its own options. Arguments after "--" are names, never options.
-    std::vector<std::string> args;
-    bool wantsHelp = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
-            wantsHelp = true;
-            continue;
-        } else if (!optionsEnded && arg == "--plugin") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "lzh: option '--plugin' needs a path\n");
-                return lzh::kExitUsage;
-            }
-            context.pluginOption = argv[++i];
-            continue;
-        } else if (!optionsEnded && arg.rfind("--plugin=", 0) == 0) {
-            context.pluginOption = arg.substr(std::strlen("--plugin="));
-            continue;
+    lzh::CommandLine line;
+    std::string error;
+    const bool parsed =
+        lzh::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
+                              line, error);
+    const lzh::Command* command = lzh::FindCommand(line.request.command);
+    if (line.help && (parsed || command != nullptr)) {
+        if (command != nullptr) {
+            PrintCommandHelp(*command);
+        } else {
+            PrintHelp(stdout);
         }
-        args.push_back(arg);
-    }
-
-    if (wantsHelp) {
-        PrintHelp(stdout);
         return lzh::kExitOk;
     }
-    if (args.empty()) {
+    if (!parsed) {
+        if (command != nullptr) return lzh::ReportUsage(command->name, error);
+        std::fprintf(stderr, "lzh: %s\n", error.c_str());
+        return lzh::kExitUsage;
+    }
+    if (line.version) {
+        std::printf("lzh %s\n", LZH_VERSION);
+        return lzh::kExitOk;
+    }
+    if (command == nullptr) {
         PrintHelp(stderr);
         return lzh::kExitUsage;
     }
-    const lzh::Command* command = FindCommand(args.front());
-    if (command == nullptr) {
-        std::fprintf(stderr, "lzh: unknown command '%s' (lzh --help lists them)\n",
-                     args.front().c_str());
-        return lzh::kExitUsage;
-    }
-    args.erase(args.begin());
-    return command->run(args, context);
+    context.pluginOption = line.plugin;
+    return command->run(line.request, context);
 }

@@ -1,0 +1,278 @@
+// The command line LHA users type: a command letter with modifiers glued on (with or without a
+// leading '-'), next to the option-per-argument form; the commands v and p; names as shell
+// patterns; the archive read from standard input; per-command help and --version.
+#include <gtest/gtest.h>
+
+#include "ArchiveBuilder.h"
+#include "Process.h"
+#include "Workspace.h"
+
+namespace {
+
+using namespace clitest;
+using testarchive::MemberSpec;
+
+MemberSpec Stored(const std::string& path, const std::string& data) {
+    MemberSpec layout;
+    layout.path = path;
+    layout.data = data;
+    return layout;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+    std::string shown;
+    for (const std::string& arg : args) shown += arg + " ";
+    return shown;
+}
+
+class LhaSyntax : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(work / "a.lzh",
+                  testarchive::EncodeArchive({Stored("top.txt", "top"), Stored("dir/a.txt", "a"),
+                                              Stored("dir/b.bin", "b"),
+                                              Stored("dir/sub/c.txt", "c")}));
+    }
+    // args with ARCHIVE and OUT put in.
+    std::vector<std::string> Fill(std::vector<std::string> args) const {
+        for (std::string& arg : args) {
+            const size_t at = arg.find("OUT");
+            if (at != std::string::npos) arg.replace(at, 3, work / "out");
+            if (arg == "ARCHIVE") arg = work / "a.lzh";
+        }
+        return args;
+    }
+    TempDir work;
+};
+
+TEST_F(LhaSyntax, BothFormsExtractTheSame) {
+    const std::vector<std::vector<std::string>> forms = {
+        {"x", "-f", "-C", "OUT", "ARCHIVE"},
+        {"xfw=OUT", "ARCHIVE"},
+        {"-xfw=OUT", "ARCHIVE"},
+        {"xf", "ARCHIVE", "-w", "OUT"},
+        {"e", "-fq", "-wOUT", "ARCHIVE"},
+        {"-e", "ARCHIVE", "-f", "-w=OUT"},
+    };
+    for (const auto& form : forms) {
+        const std::vector<std::string> args = Fill(form);
+        const RunResult result = RunLzh(args);
+        EXPECT_TRUE(result.Exited(0)) << Joined(args) << result.Describe();
+        EXPECT_EQ(ListTree(work / "out"),
+                  (std::vector<std::string>{"dir", "dir/a.txt", "dir/b.bin", "dir/sub",
+                                            "dir/sub/c.txt", "top.txt"}))
+            << Joined(args);
+        EXPECT_EQ(ReadFile(work / "out/dir/sub/c.txt"), "c");
+    }
+}
+
+TEST_F(LhaSyntax, QuietLeavesStandardOutputEmpty) {
+    const std::vector<std::vector<std::string>> forms = {
+        {"xqw=OUT", "ARCHIVE"}, {"x", "-q", "-f", "-C", "OUT", "ARCHIVE"}, {"tq", "ARCHIVE"},
+        {"-t", "-q", "ARCHIVE"}, {"aq", "OUT.lzh", "a.lzh"}};
+    RunOptions inWork;
+    inWork.directory = work.Path();
+    for (const auto& form : forms) {
+        const std::vector<std::string> args = Fill(form);
+        const RunResult result = RunLzh(args, inWork);
+        EXPECT_TRUE(result.Exited(0)) << Joined(args) << result.Describe();
+        EXPECT_EQ(result.out, "") << Joined(args);
+        EXPECT_EQ(result.err, "") << Joined(args);
+    }
+    const RunResult loud = RunLzh(Fill({"t", "ARCHIVE"}));
+    EXPECT_NE(loud.out.find("4 members OK"), std::string::npos) << loud.out;
+}
+
+TEST_F(LhaSyntax, IgnoringPathsPutsEveryFileInTheDestination) {
+    const RunResult result = RunLzh(Fill({"xiw=OUT", "ARCHIVE"}));
+    EXPECT_TRUE(result.Exited(0)) << result.Describe();
+    EXPECT_EQ(ListTree(work / "out"),
+              (std::vector<std::string>{"a.txt", "b.bin", "c.txt", "top.txt"}));
+}
+
+TEST_F(LhaSyntax, ModifiersThatDoNotFitAreUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"xw", "ARCHIVE"},           // w without its directory
+        {"xk", "ARCHIVE"},           // no such modifier
+        {"lf", "ARCHIVE"},           // f does not apply to l
+        {"a3", "OUT.lzh", "ARCHIVE"},  // header levels are 0, 1, 2
+        {"a01", "OUT.lzh", "ARCHIVE"},  // two header levels
+        {"ao", "OUT.lzh", "ARCHIVE"},  // o without its digit
+        {"ao9", "OUT.lzh", "ARCHIVE"},
+        {"x", "ARCHIVE", "-C"},
+        {"t", "ARCHIVE", "--force"},
+        {"q", "ARCHIVE"},  // a modifier is no command
+        {"--", "ARCHIVE"},
+    };
+    for (const auto& form : cases) {
+        const std::vector<std::string> args = Fill(form);
+        const RunResult result = RunLzh(args);
+        EXPECT_TRUE(result.Exited(2)) << Joined(args) << result.Describe();
+        EXPECT_FALSE(result.err.empty()) << Joined(args);
+        EXPECT_EQ(result.out, "") << Joined(args);
+        EXPECT_FALSE(Exists(work / "out.lzh")) << Joined(args);
+    }
+}
+
+TEST_F(LhaSyntax, HeaderLevelAndStoringGluedToTheCommand) {
+    WriteFile(work / "src/text.txt", std::string(5000, 'x'));
+    const std::string archive = work / "made.lzh";
+    struct Case {
+        std::string command;
+        std::string level;
+        std::string method;
+    };
+    for (const Case& c : std::vector<Case>{{"a0", "level 0", "-lh6-"},
+                                           {"-a1q", "level 1", "-lh6-"},
+                                           {"a2o6", "level 2", "-lh6-"},
+                                           {"azq", "level 2", "-lh0-"},
+                                           {"a1z", "level 1", "-lh0-"}}) {
+        std::remove(archive.c_str());
+        RunOptions inSource;
+        inSource.directory = work / "src";
+        const RunResult made = RunLzh({c.command, archive, "text.txt"}, inSource);
+        ASSERT_TRUE(made.Exited(0)) << c.command << made.Describe();
+        const RunResult listed = RunLzh({"v", archive});
+        ASSERT_TRUE(listed.Exited(0)) << listed.Describe();
+        EXPECT_NE(listed.out.find(c.level), std::string::npos) << c.command << listed.out;
+        EXPECT_NE(listed.out.find(c.method), std::string::npos) << c.command << listed.out;
+        EXPECT_TRUE(RunLzh({"t", archive}).Exited(0)) << c.command;
+    }
+}
+
+TEST(VerboseList, ShowsWhatTheHeaderRecords) {
+    TempDir work;
+    MemberSpec unix = Stored("bin/tool", "#!/bin/sh\n");
+    unix.level = 1;
+    unix.permissions = 0100750;
+    unix.userId = 1234;
+    unix.groupId = 56;
+    MemberSpec dos = Stored("README.TXT", "read me");
+    dos.level = 0;
+    dos.osId = 'M';
+    MemberSpec other = Stored("x.dat", "x");
+    other.osId = 'Q';
+    WriteFile(work / "a.lzh", testarchive::EncodeArchive({unix, dos, other}));
+    const RunResult result = RunLzh({"v", work / "a.lzh"});
+    ASSERT_TRUE(result.Exited(0)) << result.Describe();
+    for (const char* text : {"level 1, Unix, -rwxr-x---, owner 1234/56", "level 0, MS-DOS",
+                             "level 2, OS 'Q'", "bin/tool", "3 members"}) {
+        EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+    }
+    // The plain list has none of it.
+    const RunResult plain = RunLzh({"l", work / "a.lzh"});
+    EXPECT_EQ(plain.out.find("owner"), std::string::npos) << plain.out;
+}
+
+class PrintMembers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
+        binary += std::string("\r\n\0\x1a", 4);
+        std::string text;
+        for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i % 13) + "\n";
+        WriteFile(work / "src/bin.dat", binary);
+        WriteFile(work / "src/docs/text.txt", text);
+        ASSERT_TRUE(MakeJlhaArchive(work / "src", work / "a.lzh", 2, 5, {"bin.dat", "docs"}));
+        textData = text;
+    }
+    TempDir work;
+    std::string binary;
+    std::string textData;
+};
+
+TEST_F(PrintMembers, StandardOutputHoldsTheMembersAndNothingElse) {
+    RunResult all = RunLzh({"p", work / "a.lzh"});
+    ASSERT_TRUE(all.Exited(0)) << all.Describe();
+    EXPECT_TRUE(all.out == binary + textData) << "printed bytes differ";
+    EXPECT_EQ(all.err, "");
+
+    RunResult one = RunLzh({"p", work / "a.lzh", "*.txt"});
+    ASSERT_TRUE(one.Exited(0)) << one.Describe();
+    EXPECT_TRUE(one.out == textData);
+
+    RunResult missing = RunLzh({"p", work / "a.lzh", "bin.dat", "nothing*"});
+    EXPECT_TRUE(missing.Exited(1)) << missing.Describe();
+    EXPECT_TRUE(missing.out == binary);
+    EXPECT_NE(missing.err.find("nothing*: not in the archive"), std::string::npos) << missing.err;
+}
+
+TEST_F(PrintMembers, ArchiveFromStandardInput) {
+    // A pipe (copied aside first) and a redirected file (read where it is).
+    const std::string lzh = LZH_TOOL_PATH;
+    const std::string archive = work / "a.lzh";
+    const std::vector<std::pair<std::string, std::string>> commands = {
+        {"cat '" + archive + "' | '" + lzh + "' p - docs/text.txt", textData},
+        {"'" + lzh + "' p - bin.dat < '" + archive + "'", binary},
+        {"cat '" + archive + "' | '" + lzh + "' t -", "3 members OK"},
+        {"cat '" + archive + "' | '" + lzh + "' l -", "docs/text.txt"},
+        {"cat '" + archive + "' | '" + lzh + "' xqw='" + work / "out" + "' - '*.dat'", ""},
+    };
+    for (const auto& [command, expected] : commands) {
+        const RunResult result = RunProgram({"/bin/sh", "-c", command});
+        EXPECT_TRUE(result.Exited(0)) << command << result.Describe();
+        EXPECT_NE(result.out.find(expected), std::string::npos) << command << result.out;
+    }
+    EXPECT_EQ(ListTree(work / "out"), (std::vector<std::string>{"bin.dat"}));
+    EXPECT_TRUE(ReadFile(work / "out/bin.dat") == binary);
+
+    const RunResult notArchive = RunProgram({"/bin/sh", "-c", "echo hello | '" + lzh + "' l -"});
+    EXPECT_TRUE(notArchive.Exited(1)) << notArchive.Describe();
+    EXPECT_NE(notArchive.err.find("(standard input)"), std::string::npos) << notArchive.err;
+}
+
+TEST(NamePatterns, SelectMembersAndDirectories) {
+    TempDir work;
+    WriteFile(work / "a.lzh",
+              testarchive::EncodeArchive({Stored("top.txt", "t"), Stored("dir/a.txt", "a"),
+                                          Stored("dir/b.bin", "b"), Stored("doc/c.md", "c"),
+                                          Stored("[x].txt", "x")}));
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<std::string> extracted;
+    };
+    const std::vector<Case> cases = {
+        {{"*.txt"}, {"[x].txt", "dir", "dir/a.txt", "top.txt"}},
+        {{"d?r"}, {"dir", "dir/a.txt", "dir/b.bin"}},
+        {{"d[io]*/[!a]*"}, {"dir", "dir/b.bin", "doc", "doc/c.md"}},
+        {{"\\[x].txt"}, {"[x].txt"}},
+        {{"dir/", "top.txt"}, {"dir", "dir/a.txt", "dir/b.bin", "top.txt"}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const std::string out = work / ("out" + std::to_string(++run));
+        std::vector<std::string> args = {"x", work / "a.lzh", "-C", out};
+        args.insert(args.end(), c.names.begin(), c.names.end());
+        const RunResult result = RunLzh(args);
+        EXPECT_TRUE(result.Exited(0)) << Joined(args) << result.Describe();
+        EXPECT_EQ(ListTree(out), c.extracted) << Joined(args);
+    }
+}
+
+TEST(CommandHelp, EachCommandShowsItsOwnOptions) {
+    struct Case {
+        std::string command;
+        std::vector<std::string> shown;
+    };
+    for (const Case& c : std::vector<Case>{{"x", {"usage: lzh x", "-w DIR, w=DIR", "-f, f", "-i"}},
+                                           {"a", {"usage: lzh a", "-z, z", "-2, 2", "-q, q"}},
+                                           {"p", {"usage: lzh p"}},
+                                           {"decompress", {"--method N", "--size BYTES"}}}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{c.command, "--help"}, {"-h", c.command}}) {
+            const RunResult result = RunLzh(args);
+            EXPECT_TRUE(result.Exited(0)) << Joined(args) << result.Describe();
+            for (const std::string& text : c.shown) {
+                EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+            }
+        }
+    }
+    const RunResult extract = RunLzh({"x", "--help"});
+    EXPECT_EQ(extract.out.find("-z"), std::string::npos) << extract.out;
+
+    const RunResult version = RunLzh({"--version"});
+    EXPECT_TRUE(version.Exited(0)) << version.Describe();
+    EXPECT_EQ(version.out.rfind("lzh ", 0), 0u) << version.out;
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Runs jobs on a fixed set of worker threads and hands each job's result back on the thread
+// that submitted it, in the order the jobs were submitted: members are decoded or compressed
+// side by side while everything the user sees (lines, messages, the archive's member order)
+// follows the order of a plain loop.
+//
+// At most `window` jobs are between Submit and the hand-back at any time; Submit waits (and
+// hands back finished results) while the window is full, so the memory the results hold is
+// bounded by window times the largest result. Each worker has an index (0 .. workers-1) that
+// its jobs receive, so that a job can use objects that belong to its worker alone (a coder).
+//
+// With one worker no thread is started: Submit runs the job and hands its result back before
+// it returns, which is exactly the plain loop.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace archive {
+
+template <typename Result>
+class OrderedPipeline {
+public:
+    using Work = std::function<Result(size_t worker)>;
+    using Delivery = std::function<void(Result& result)>;
+
+    // workers and window are taken as at least 1; a window smaller than the number of workers
+    // leaves workers idle.
+    OrderedPipeline(size_t workers, size_t window)
+        : workerCount(workers < 1 ? 1 : workers), windowSize(window < 1 ? 1 : window) {
+        if (workerCount == 1) return;
+        threads.reserve(workerCount);
+        for (size_t i = 0; i < workerCount; ++i) threads.emplace_back([this, i] { Serve(i); });
+    }
+
+    // Waits for the jobs that are running; results not handed back yet are dropped.
+    ~OrderedPipeline() {
+        Cancel();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        workAvailable.notify_all();
+        for (std::thread& thread : threads) thread.join();
+    }
+
+    OrderedPipeline(const OrderedPipeline&) = delete;
+    OrderedPipeline& operator=(const OrderedPipeline&) = delete;
+
+    size_t Workers() const { return workerCount; }
+
+    // Queues work; deliver gets its result on this thread, after the results of every job
+    // submitted before. An exception thrown by work is thrown again from the call that would
+    // have delivered its result.
+    void Submit(Work work, Delivery deliver) {
+        if (threads.empty()) {
+            Result result = work(0);
+            deliver(result);
+            return;
+        }
+        DeliverReady(windowSize - 1);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            jobs.push_back(Job{std::move(work), std::move(deliver), {}, {}, State::Queued});
+        }
+        workAvailable.notify_one();
+        DeliverReady(windowSize);
+    }
+
+    // Hands back every result still pending, waiting for the jobs that have not finished.
+    void Drain() { DeliverReady(0); }
+
+    // Drops every job that has not started and every result not handed back; jobs that are
+    // running finish, and their results are dropped too.
+    void Cancel() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (Job& job : jobs) {
+            if (job.state == State::Queued) job.state = State::Skipped;
+        }
+        jobFinished.wait(lock, [this] {
+            for (const Job& job : jobs) {
+                if (job.state == State::Running) return false;
+            }
+            return true;
+        });
+        jobs.clear();
+    }
+
+    // The number of jobs between Submit and their hand-back (for tests of the bound).
+    size_t Pending() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return jobs.size();
+    }
+
+private:
+    enum class State { Queued, Running, Done, Skipped };
+    struct Job {
+        Work work;
+        Delivery deliver;
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        State state;
+    };
+
+    // Hands back finished results in order until at most keep jobs are pending, waiting for
+    // the oldest job when it has not finished; then also every further one that is done.
+    void DeliverReady(size_t keep) {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (jobs.empty()) return;
+            if (jobs.front().state != State::Done) {
+                if (jobs.size() <= keep) return;
+                jobFinished.wait(lock, [this] { return jobs.empty() || jobs.front().state == State::Done; });
+                if (jobs.empty()) return;
+            }
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            // Handed on outside the lock, so that the workers go on meanwhile.
+            if (job.failure) std::rethrow_exception(job.failure);
+            job.deliver(*job.result);
+        }
+    }
+
+    void Serve(size_t worker) {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            Job* next = nullptr;
+            workAvailable.wait(lock, [this, &next] {
+                if (stopping) return true;
+                for (Job& job : jobs) {
+                    if (job.state == State::Queued) {
+                        next = &job;
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (next == nullptr) return;  // stopping
+            next->state = State::Running;
+            std::optional<Result> result;
+            std::exception_ptr failure;
+            {
+                // What the job holds is let go here, on the worker, before its result is
+                // handed back: the delivery sees the job's work finished in every respect.
+                Work work = std::move(next->work);
+                lock.unlock();
+                try {
+                    result.emplace(work(worker));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            lock.lock();
+            // A deque keeps its elements in place while others are added at the back and
+            // none is removed before it is done, so next still names this job.
+            next->result = std::move(result);
+            next->failure = failure;
+            next->state = State::Done;
+            jobFinished.notify_all();
+        }
+    }
+
+    const size_t workerCount;
+    const size_t windowSize;
+    mutable std::mutex mutex;
+    std::condition_variable workAvailable;
+    std::condition_variable jobFinished;
+    std::deque<Job> jobs;  // in submission order; the front is the next to hand back
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};
+
+}  // namespace archive

@@ -1,0 +1,154 @@
+#include "tools/lzh/ArchiveRewrite.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "tools/archive/ArchiveReader.h"
+#include "tools/archive/NameComponents.h"
+#include "tools/archive/NativePath.h"
+#include "tools/archive/StoredName.h"
+#include "tools/archive/TerminalText.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace lzh {
+
+namespace {
+
+unsigned NewFileMode() {
+#ifdef _WIN32
+    return 0666;
+#else
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~static_cast<unsigned>(mask);
+#endif
+}
+
+}  // namespace
+
+bool TemporaryArchive::Create(const std::string& target, std::string& error) {
+    std::string pattern = target + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0) {
+        error = "cannot create a temporary file beside " + target + ": " + std::strerror(errno);
+        return false;
+    }
+    path = buffer.data();
+    removal.Mark(RemoveOnInterrupt::kCurrentDirectory, path);
+    file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        error = path + ": " + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    // Headers are written in pieces: a larger buffer keeps the writes few.
+    std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
+    return true;
+}
+
+bool TemporaryArchive::Commit(const std::string& target, unsigned mode, std::string& error) {
+#ifndef _WIN32
+    if (fchmod(fileno(file), mode) != 0 || fsync(fileno(file)) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+#else
+    (void)mode;
+#endif
+    const int closed = std::fclose(file);
+    file = nullptr;
+    if (closed != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(archive::NativePath(path), archive::NativePath(target), ec);
+    if (ec) {
+        error = "cannot rename " + path + " to " + target + ": " + ec.message();
+        return false;
+    }
+    removal.Release();
+    path.clear();
+    return true;
+}
+
+void TemporaryArchive::Discard() {
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+    if (!path.empty()) std::remove(path.c_str());
+    removal.Release();
+    path.clear();
+}
+
+bool OldArchive::Read(const std::string& argument, const std::string& command,
+                      std::string& error) {
+    path = argument;
+    mode = NewFileMode();
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    existed = true;
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": not a regular file";
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path resolved =
+        std::filesystem::canonical(archive::NativePath(path), ec);
+    if (!ec) path = archive::NarrowPath(resolved);
+    mode = static_cast<unsigned>(st.st_mode & 07777);
+#ifdef _WIN32
+    archive::FileIdentity self;
+    if (archive::IdentifyFile(path, self)) skip.push_back(self);
+#else
+    skip.push_back({st.st_dev, st.st_ino});
+#endif
+    input = archive::FileInput::Open(path, error);
+    if (!input) return false;
+    archive::ArchiveReader reader(*input, path);
+    for (;;) {
+        OldMember old;
+        const archive::ArchiveReader::Step step = reader.Next(old.header, error);
+        if (step == archive::ArchiveReader::Step::Error) return false;
+        if (step == archive::ArchiveReader::Step::End) break;
+        old.key = archive::JoinPath(archive::MakeStoredName(old.header.path).components);
+        members.push_back(std::move(old));
+    }
+    // Only members are copied over: a self-extractor's program in front is not.
+    if (reader.SkippedBeforeFirstHeader() != 0) {
+        std::fprintf(stderr, "%s: %s: the %llu bytes before the first member are not kept\n",
+                     command.c_str(), archive::EscapeForTerminal(path).c_str(),
+                     static_cast<unsigned long long>(reader.SkippedBeforeFirstHeader()));
+    }
+    return true;
+}
+
+void SkipTemporary(const TemporaryArchive& temporary, std::vector<archive::FileIdentity>& skip) {
+#ifdef _WIN32
+    archive::FileIdentity identity;
+    if (archive::IdentifyFile(temporary.Path(), identity)) skip.push_back(identity);
+#else
+    struct stat st {};
+    if (fstat(fileno(temporary.File()), &st) == 0) skip.push_back({st.st_dev, st.st_ino});
+#endif
+}
+
+std::string Outcome(bool existed, const std::string& archive) {
+    return existed ? archive + " is left as it was" : "no archive written";
+}
+
+}  // namespace lzh

@@ -1,0 +1,312 @@
+#include "tools/lzh/CommandLine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/lzh/Commands.h"
+#include "tools/lzh/Workers.h"
+
+namespace lzh {
+
+namespace {
+
+enum class OptionValue {
+    None,   // a flag
+    Digit,  // one digit glued on: o5
+    Text,   // the rest of the argument (w=DIR, -CDIR), else the next argument (-C DIR)
+};
+
+struct OptionRule {
+    char letter;           // the short option and LHA modifier; 0: long form only
+    const char* longName;  // "--method"; nullptr: letter only
+    OptionValue value;
+    const char* commands;  // the commands it applies to, each enclosed in spaces
+    const char* shownAs;   // how --help names it
+    const char* help;
+    bool (*apply)(Request& request, const std::string& value, std::string& error);
+};
+
+bool SetLevel(Request& request, int level, std::string& error) {
+    if (request.headerLevel >= 0 && request.headerLevel != level) {
+        error = "give one header level: 0, 1 or 2";
+        return false;
+    }
+    request.headerLevel = level;
+    return true;
+}
+
+bool SetDestination(Request& request, const std::string& value, std::string& error) {
+    if (value.empty()) {
+        error = "the destination (w=DIR, -w DIR, -C DIR) needs a directory name";
+        return false;
+    }
+    request.destination = value;
+    return true;
+}
+
+bool SetNumber(const std::string& value, const char* what, unsigned long long& number,
+               bool& given, std::string& error) {
+    if (!ParseUnsigned(value, number)) {
+        error = std::string(what) + " needs a number, not '" + value + "'";
+        return false;
+    }
+    given = true;
+    return true;
+}
+
+constexpr const char* kAdding = " a u ";
+constexpr const char* kExtracting = " x e ";
+
+const OptionRule kRules[] = {
+    {'q', "--quiet", OptionValue::None, " a u d x e t compress ", "-q, q",
+     "quiet: nothing but errors",
+     [](Request& r, const std::string&, std::string&) { return r.quiet = true; }},
+    {'f', "--force", OptionValue::None, kExtracting, "-f, f", "overwrite existing files",
+     [](Request& r, const std::string&, std::string&) { return r.force = true; }},
+    {'w', nullptr, OptionValue::Text, kExtracting, "-w DIR, w=DIR",
+     "extract below DIR (default: the current directory)", SetDestination},
+    {'C', nullptr, OptionValue::Text, kExtracting, "-C DIR", "the same as -w DIR", SetDestination},
+    {'i', nullptr, OptionValue::None, kExtracting, "-i, i",
+     "ignore the stored directories: every file goes straight into the destination",
+     [](Request& r, const std::string&, std::string&) { return r.ignorePaths = true; }},
+    {'0', nullptr, OptionValue::None, kAdding, "-0, 0", "header level 0 (MS-DOS names and times)",
+     [](Request& r, const std::string&, std::string& e) { return SetLevel(r, 0, e); }},
+    {'1', nullptr, OptionValue::None, kAdding, "-1, 1", "header level 1",
+     [](Request& r, const std::string&, std::string& e) { return SetLevel(r, 1, e); }},
+    {'2', nullptr, OptionValue::None, kAdding, "-2, 2", "header level 2 (the default)",
+     [](Request& r, const std::string&, std::string& e) { return SetLevel(r, 2, e); }},
+    {'z', nullptr, OptionValue::None, kAdding, "-z, z", "store the files without compression",
+     [](Request& r, const std::string&, std::string&) { return r.store = true; }},
+    {'o', nullptr, OptionValue::Digit, kAdding, "-oN, oN",
+     "compression method -lhN- (o5, o6, o7)",
+     [](Request& r, const std::string& v, std::string& e) {
+         if (v[0] < '5' || v[0] > '7') {
+             e = "no compression method o" + v + " (o5, o6 or o7)";
+             return false;
+         }
+         r.methodDigit = v[0] - '0';
+         return true;
+     }},
+    {'j', "--jobs", OptionValue::Text, " x e t ", "-j N, jN",
+     "work on N members at once (default: one per core; 1: one after the other)",
+     [](Request& r, const std::string& v, std::string& e) {
+         unsigned long long n = 0;
+         if (!ParseUnsigned(v, n) || n < 1 || n > kMostWorkers) {
+             e = "-j needs a number of workers from 1 to " + std::to_string(kMostWorkers) + ", not '" + v + "'";
+             return false;
+         }
+         r.workers = static_cast<size_t>(n);
+         return true;
+     }},
+    {0, "--method", OptionValue::Text, " decompress ", "--method N",
+     "the stream's method, 4 to 7",
+     [](Request& r, const std::string& v, std::string& e) {
+         return SetNumber(v, "--method", r.method, r.hasMethod, e);
+     }},
+    {0, "--size", OptionValue::Text, " decompress ", "--size BYTES",
+     "the stream's original size",
+     [](Request& r, const std::string& v, std::string& e) {
+         return SetNumber(v, "--size", r.size, r.hasSize, e);
+     }},
+};
+
+bool AppliesTo(const OptionRule& rule, const std::string& command) {
+    return std::strstr(rule.commands, (" " + command + " ").c_str()) != nullptr;
+}
+
+// How a rule is named in messages: "-f" for letters, "--method" for long options.
+std::string Shown(const OptionRule& rule) {
+    return rule.letter != 0 ? std::string("-") + rule.letter : std::string(rule.longName);
+}
+
+bool Apply(const OptionRule& rule, Request& request, const std::string& value,
+           std::string& error) {
+    if (!AppliesTo(rule, request.command)) {
+        error = "option " + Shown(rule) + " does not apply to lzh " + request.command;
+        return false;
+    }
+    return rule.apply(request, value, error);
+}
+
+// Parses a group of option letters: the modifiers glued to the command letter ("qfw=DIR"), or
+// an argument with one dash ("-qf", "-C", "-CDIR"). A letter that takes text takes the rest of
+// the group (an '=' in front is dropped); when the rest is empty it takes the next argument,
+// if next is not null.
+bool ParseLetters(const std::string& letters, Request& request, const std::string* next,
+                  bool& usedNext, std::string& error) {
+    usedNext = false;
+    for (size_t i = 0; i < letters.size(); ++i) {
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& candidate : kRules) {
+            if (candidate.letter != 0 && candidate.letter == letters[i]) rule = &candidate;
+        }
+        if (rule == nullptr) {
+            error = "unknown option or modifier '" + letters.substr(i, 1) + "'";
+            return false;
+        }
+        switch (rule->value) {
+            case OptionValue::None:
+                if (!Apply(*rule, request, "", error)) return false;
+                break;
+            case OptionValue::Digit:
+                if (i + 1 >= letters.size() || letters[i + 1] < '0' || letters[i + 1] > '9') {
+                    error = std::string("modifier ") + rule->letter + " needs a digit (" +
+                            rule->letter + "7)";
+                    return false;
+                }
+                if (!Apply(*rule, request, letters.substr(i + 1, 1), error)) return false;
+                ++i;
+                break;
+            case OptionValue::Text: {
+                std::string value = letters.substr(i + 1);
+                if (!value.empty() && value[0] == '=') {
+                    value.erase(0, 1);
+                } else if (value.empty()) {
+                    if (next == nullptr) {
+                        error = std::string("option ") + rule->letter + " needs a value";
+                        return false;
+                    }
+                    value = *next;
+                    usedNext = true;
+                }
+                return Apply(*rule, request, value, error);
+            }
+        }
+    }
+    return true;
+}
+
+const Command* FindCommandLetter(const std::string& token, std::string& modifiers) {
+    for (const Command& command : kCommands) {
+        if (token == command.name) {
+            modifiers.clear();
+            return &command;
+        }
+    }
+    // A one-letter command with its modifiers glued on.
+    for (const Command& command : kCommands) {
+        if (std::strlen(command.name) == 1 && token[0] == command.name[0]) {
+            modifiers = token.substr(1);
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line,
+                      std::string& error) {
+    Request& request = line.request;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const std::string* next = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        if (optionsEnded) {
+            request.operands.push_back(arg);
+            continue;
+        }
+        // The options of every command, anywhere on the line.
+        if (arg == "-h" || arg == "--help") {
+            line.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            line.version = true;
+            continue;
+        }
+        if (arg == "--plugin") {
+            if (next == nullptr) {
+                error = "option '--plugin' needs a path";
+                return false;
+            }
+            line.plugin = *next;
+            ++i;
+            continue;
+        }
+        if (arg.rfind("--plugin=", 0) == 0) {
+            line.plugin = arg.substr(std::strlen("--plugin="));
+            continue;
+        }
+
+        if (request.command.empty()) {
+            // The command, with an optional '-' and modifiers glued on.
+            std::string token = arg;
+            if (token.size() > 1 && token[0] == '-' && token[1] != '-') token.erase(0, 1);
+            std::string modifiers;
+            const Command* command = token.empty() ? nullptr : FindCommandLetter(token, modifiers);
+            if (command == nullptr) {
+                error = "unknown command '" + arg + "' (lzh --help lists them)";
+                return false;
+            }
+            request.command = command->name;
+            bool usedNext = false;
+            if (!ParseLetters(modifiers, request, nullptr, usedNext, error)) return false;
+            continue;
+        }
+
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            const size_t equals = arg.find('=');
+            const std::string name = arg.substr(0, equals);
+            const OptionRule* rule = nullptr;
+            for (const OptionRule& candidate : kRules) {
+                if (candidate.longName != nullptr && name == candidate.longName) rule = &candidate;
+            }
+            if (rule == nullptr) {
+                error = "unknown option '" + arg + "'";
+                return false;
+            }
+            std::string value;
+            if (rule->value == OptionValue::None) {
+                if (equals != std::string::npos) {
+                    error = "option '" + name + "' takes no value";
+                    return false;
+                }
+            } else if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (next != nullptr) {
+                value = *next;
+                ++i;
+            } else {
+                error = "option '" + name + "' needs a value";
+                return false;
+            }
+            if (!Apply(*rule, request, value, error)) return false;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            bool usedNext = false;
+            if (!ParseLetters(arg.substr(1), request, next, usedNext, error)) return false;
+            if (usedNext) ++i;
+        } else {
+            request.operands.push_back(arg);  // "-" too: standard input
+        }
+    }
+    return true;
+}
+
+std::string OptionHelp(const std::string& command) {
+    std::string text;
+    for (const OptionRule& rule : kRules) {
+        if (!AppliesTo(rule, command)) continue;
+        const std::string names = rule.shownAs;
+        text += "  " + names;
+        text += names.size() < 18 ? std::string(18 - names.size(), ' ') : std::string("  ");
+        text += std::string(rule.help) + "\n";
+    }
+    return text;
+}
+
+bool ParseUnsigned(const std::string& text, unsigned long long& value) {
+    if (text.empty() || text.size() > 20) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, 10);
+    return errno == 0 && end != nullptr && *end == '\0';
+}
+
+}  // namespace lzh

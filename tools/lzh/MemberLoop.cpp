@@ -1,0 +1,59 @@
+#include "tools/lzh/MemberLoop.h"
+
+#include "tools/archive/TerminalText.h"
+#include "tools/lzh/ArchiveArgument.h"
+#include "tools/lzh/MemberText.h"
+#include "tools/lzh/Report.h"
+
+namespace lzh {
+
+bool MemberLoop::Open(const std::string& path, int& exitCode) {
+    const std::string shown = ArchiveShownName(path);
+    shownArchive = archive::EscapeForTerminal(shown);
+    std::string openError;
+    input = OpenArchive(path, openError);
+    if (!input) {
+        ReportError(archive::EscapeForTerminal(openError));
+        exitCode = kExitFailed;
+        return false;
+    }
+    reader = std::make_unique<archive::ArchiveReader>(*input, shown);
+    return true;
+}
+
+bool MemberLoop::Next(archive::MemberHeader& member) {
+    if (step != archive::ArchiveReader::Step::Member) return false;
+    step = reader->Next(member, error);
+    if (step != archive::ArchiveReader::Step::Member) return false;
+    ++count;
+    return true;
+}
+
+bool MemberLoop::Finish() {
+    if (step == archive::ArchiveReader::Step::Error) {
+        ReportError(error);
+        return false;
+    }
+    return true;
+}
+
+archive::SessionProvider MemberLoop::Provider(size_t worker) {
+    return [this, worker](std::string& why) { return sessions.Get(why, worker); };
+}
+
+void MemberLoop::ReportMember(const archive::MemberHeader& member,
+                              const std::string& problem) const {
+    ReportError(shownArchive + ": " + ShownName(member) + ": " + problem);
+}
+
+bool MemberLoop::PluginMissing(const archive::MemberHeader& member) {
+    if (!sessions.Unavailable()) return false;
+    std::string why;
+    sessions.Get(why);
+    ReportError(shownArchive + ": " + ShownName(member) + " is compressed (" + member.method +
+                ") and needs the plug-in: " + archive::EscapeForTerminal(why) +
+                "; stopped (lzh --help says where the plug-in is looked for)");
+    return true;
+}
+
+}  // namespace lzh

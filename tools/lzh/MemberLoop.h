@@ -1,0 +1,59 @@
+// What the commands that read the members of one archive share (lzh l, v, t, x, e, p): the
+// archive argument, the reader, and the stop when the plug-in cannot be loaded.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/archive/ArchiveInput.h"
+#include "tools/archive/ArchiveReader.h"
+#include "tools/archive/MemberDecoder.h"
+#include "tools/archive/MemberHeader.h"
+#include "tools/lzh/Commands.h"
+#include "tools/lzh/PluginLocator.h"
+
+namespace lzh {
+
+class MemberLoop {
+public:
+    // workers: how many coders the members may be decoded with at once.
+    MemberLoop(const std::string& command, const ToolContext& context, size_t workers = 1)
+        : command(command), sessions(context, workers) {}
+
+    // Opens the archive (operand path, "-" for standard input). False with the failure
+    // reported; exitCode says how to end.
+    bool Open(const std::string& path, int& exitCode);
+
+    // The next member; false at the end or on a damaged header.
+    bool Next(archive::MemberHeader& member);
+    // After Next returned false: whether a damaged header (or a file that is no archive)
+    // stopped the reading.
+    bool Damaged() const { return step == archive::ArchiveReader::Step::Error; }
+    // Reports what ended the reading when it was not a good end; returns !Damaged().
+    bool Finish();
+    // Members read so far.
+    uint64_t Count() const { return count; }
+
+    archive::ArchiveInput& Input() { return *input; }
+    // The coders of worker (0 .. workers-1); each worker's only.
+    archive::SessionProvider Provider(size_t worker = 0);
+    // Reports a failure of member, prefixed with the archive and member names.
+    void ReportMember(const archive::MemberHeader& member, const std::string& problem) const;
+    // After a member failed to decode: true when the cause was the plug-in, which cannot be
+    // loaded. The one message saying so has then been reported, and the command stops.
+    bool PluginMissing(const archive::MemberHeader& member);
+    // The archive's name escaped for messages.
+    const std::string& ShownArchive() const { return shownArchive; }
+
+private:
+    std::string command;
+    LazySession sessions;
+    std::unique_ptr<archive::ArchiveInput> input;
+    std::unique_ptr<archive::ArchiveReader> reader;
+    std::string shownArchive;
+    std::string error;
+    archive::ArchiveReader::Step step = archive::ArchiveReader::Step::Member;
+    uint64_t count = 0;
+};
+
+}  // namespace lzh

@@ -1,0 +1,67 @@
+// lzh p ARCHIVE [NAME...]: the data of the members (all, or those the names select) on
+// standard output, one after another, byte for byte; everything else goes to standard error.
+#include <cstdio>
+
+#include "tools/archive/MemberDecoder.h"
+#include "tools/archive/TerminalText.h"
+#include "tools/lzh/Commands.h"
+#include "tools/lzh/MemberLoop.h"
+#include "tools/lzh/MemberSelection.h"
+#include "tools/lzh/Report.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace lzh {
+
+int RunPrint(const Request& request, const ToolContext& context) {
+    if (request.operands.empty()) return ReportUsage("p", "expects an archive name");
+    MemberSelection selection(
+        std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
+    MemberLoop loop("p", context);
+    int exitCode = kExitOk;
+    if (!loop.Open(request.operands[0], exitCode)) return exitCode;
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const archive::SessionProvider provider = loop.Provider();
+    bool writeFailed = false;
+    const host::ByteWriter out = [&writeFailed](const uint8_t* data, size_t size) {
+        if (std::fwrite(data, 1, size, stdout) != size) writeFailed = true;
+        return !writeFailed;
+    };
+
+    uint64_t failed = 0;
+    archive::MemberHeader member;
+    while (loop.Next(member)) {
+        if (!selection.Selects(member.path) || member.kind != archive::MemberKind::File) continue;
+        const archive::DecodeResult result = archive::DecodeMember(
+            loop.Input(), member, provider, out,
+            [] { return std::string("cannot write standard output"); });
+        if (writeFailed) {
+            ReportError("p: cannot write standard output");
+            return kExitFailed;
+        }
+        if (!result.ok) {
+            if (loop.PluginMissing(member)) return kExitFailed;
+            ++failed;
+            // Whatever of the member was written before the fault is on standard output.
+            loop.ReportMember(member, result.problem);
+        }
+    }
+    if (std::fflush(stdout) != 0) {
+        ReportError("p: cannot write standard output");
+        return kExitFailed;
+    }
+    if (!loop.Finish()) ++failed;
+    for (const std::string& unmatched : selection.Unmatched()) {
+        ++failed;
+        ReportError(loop.ShownArchive() + ": " + archive::EscapeForTerminal(unmatched) +
+                    ": not in the archive");
+    }
+    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace lzh
