@@ -175,8 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::vector<std::string> args = {scene.archive.string(), "-C", scene.root.string()};
-    if (overwrite) args.push_back("-f");
+    lzh::Request request;
+    request.command = "x";
+    request.operands = {scene.archive.string()};
+    request.destination = scene.root.string();
+    request.force = overwrite;
+    request.workers = 1;
     lzh::ToolContext context;
     context.executablePath = (scene.base / "lzh").string();  // no plug-in there: stored data only
     // What the command prints is of no interest here; the finding's own message still shows.
@@ -187,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    lzh::RunExtract(args, context);
+    lzh::RunExtract(request, context);
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(savedOut, 1);
