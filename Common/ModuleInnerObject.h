@@ -1,5 +1,7 @@
 // A reference-counted object that is initialized once, through a virtual hook, after it has
-// been made, and uninitialized before it goes.
+// been made, and uninitialized before it goes. Only the plug-in makes and reaches these
+// objects, so they keep an ordinary virtual destructor, through which a Release to 0 destroys
+// the whole object.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,8 @@ namespace Common {
 class ModuleInnerObject : public ReferenceCounter {
 public:
     ModuleInnerObject() = default;
-    ~ModuleInnerObject() override;
+    virtual ~ModuleInnerObject();
+    void* DeletingDestructor(uint32_t flags) override { return DestroyObject(this, flags); }
 
     // Nonzero means the object is ready.
     virtual uint32_t OnInitialize();

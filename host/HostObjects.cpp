@@ -225,6 +225,7 @@ class HostBagModule final : public Common::Helper::BagModule {
 public:
     explicit HostBagModule(std::shared_ptr<ObjectStore> store) : ops{std::move(store), ObjectKind::Bag} {}
 
+    void* DeletingDestructor(uint32_t flags) override { return Common::DestroyObject(this, flags); }
     CoderResult Create(HostHandle* out, Common::Variant::CreateParam*) override { return ops.Create(out); }
     CoderResult AddRefObject(HostHandle object) override { return ops.AddRefObject(object); }
     CoderResult ReleaseObject(HostHandle object) override { return ops.ReleaseObject(object); }
@@ -255,6 +256,7 @@ class HostValueModule final : public Common::Helper::ValueModule {
 public:
     explicit HostValueModule(std::shared_ptr<ObjectStore> store) : ops{std::move(store), ObjectKind::Value} {}
 
+    void* DeletingDestructor(uint32_t flags) override { return Common::DestroyObject(this, flags); }
     CoderResult Create(HostHandle* out, Common::Variant::CreateParam*) override { return ops.Create(out); }
     CoderResult AddRefObject(HostHandle object) override { return ops.AddRefObject(object); }
     CoderResult ReleaseObject(HostHandle object) override { return ops.ReleaseObject(object); }
@@ -284,6 +286,7 @@ class HostPlainModule final : public Common::Helper::KindModule {
 public:
     HostPlainModule(std::shared_ptr<ObjectStore> store, ObjectKind kind) : ops{std::move(store), kind} {}
 
+    void* DeletingDestructor(uint32_t flags) override { return Common::DestroyObject(this, flags); }
     CoderResult Create(HostHandle* out, Common::Variant::CreateParam*) override { return ops.Create(out); }
     CoderResult AddRefObject(HostHandle object) override { return ops.AddRefObject(object); }
     CoderResult ReleaseObject(HostHandle object) override { return ops.ReleaseObject(object); }
@@ -297,6 +300,16 @@ private:
 }  // namespace
 
 HostModule* HostModule::Make(const HostModuleOptions& options) { return new HostModule(options); }
+
+void* HostModule::DeletingDestructor(uint32_t flags) {
+    void* const address = this;
+    if ((flags & Common::DeleteFreesMemory) != 0) {
+        delete this;
+    } else {
+        this->~HostModule();
+    }
+    return address;
+}
 
 HostModule::HostModule(const HostModuleOptions& options) : store(std::make_shared<ObjectStore>()) {
     if (options.bagModule) bagModule = new HostBagModule(store);

@@ -79,10 +79,13 @@ class ObjectStore;
 
 // The host module object handed to Coder_StartUp. It is reference-counted like every module
 // object: Make returns it with a count of 0, and the Release that brings the count back to 0
-// destroys it. It holds one reference on each of its kind modules for as long as it lives.
+// destroys it (through DeletingDestructor, as the shared layout asks). It holds one reference
+// on each of its kind modules for as long as it lives.
 class HostModule final : public Common::Helper::HostModuleObject {
 public:
     static HostModule* Make(const HostModuleOptions& options = {});
+
+    void* DeletingDestructor(uint32_t flags) override;
 
     // --- Read-back for tests and tools -------------------------------------------------
     bool IsLive(HostHandle object) const;
@@ -119,7 +122,7 @@ public:
 
 private:
     explicit HostModule(const HostModuleOptions& options);
-    ~HostModule() override;
+    ~HostModule();
 
     std::shared_ptr<ObjectStore> store;
 };

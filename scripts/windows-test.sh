@@ -3,8 +3,12 @@
 # what the DLL exports and imports, runs the test programs under Wine against LZH.dll, and has
 # lzh.exe write and read archives that the Linux LHA tools then check.
 #
-# Needs: g++-mingw-w64-x86-64-posix, wine64, googletest (sources), cmake, and the peers lhasa,
-# bsdtar (libarchive-tools), 7zz (7zip) and jlha (jlha-utils).
+# It also builds a test host laid out by the Microsoft x64 C++ ABI (tests/msvc_host) and runs it
+# against LZH.dll under Wine.
+#
+# Needs: g++-mingw-w64-x86-64-posix, wine64, googletest (sources), cmake, clang and lld (the
+# Microsoft-ABI host), and the peers lhasa, bsdtar (libarchive-tools), 7zz (7zip) and jlha
+# (jlha-utils).
 # Environment: BUILD_DIR (default build-win), JOBS, WINE (the launcher), WINEPREFIX (a fresh
 # one in a temporary directory when unset). Exits non-zero on the first failure.
 set -euo pipefail
@@ -20,8 +24,8 @@ fail() { echo "windows-test: $*" >&2; exit 1; }
 step() { echo "=== windows: $*"; }
 
 # ---- tools ----
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump cmake; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (apt-get install g++-mingw-w64-x86-64-posix cmake)"
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump cmake clang++ lld-link; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (apt-get install g++-mingw-w64-x86-64-posix cmake clang lld)"
 done
 wine=${WINE:-}
 if [ -z "$wine" ]; then
@@ -95,6 +99,19 @@ check_imports "$exe"
 step "test programs under Wine ($wine)"
 "$wine" cmd /c exit >/dev/null 2>&1 || true   # create the prefix before the tests race for it
 (cd "$build" && ctest --output-on-failure -j "$jobs")
+
+# ---- a host built for the Microsoft C++ ABI ----
+step "Microsoft-ABI test host against LZH.dll"
+"$root/tests/msvc_host/build.sh" "$build/msvc_host.exe" || fail "the Microsoft-ABI test host did not build"
+msvc_work=$scratch/msvc-host
+mkdir -p "$msvc_work"
+# The member jlha compresses: a repetitive table, random bytes, and text again.
+{ awk 'BEGIN { for (i = 0; i < 3000; i++) printf "entry %d of %d in a table\r\n", i % 61, i % 7 }'
+  head -c 30000 /dev/urandom
+  awk 'BEGIN { for (i = 0; i < 2000; i++) printf "line %d\n", i * 7919 % 1000 }'; } > "$msvc_work/lh5.orig"
+(cd "$msvc_work" && jlha a2o5q lh5.lzh lh5.orig >/dev/null) || fail "jlha could not make the -lh5- archive"
+# LZH.dll is found next to the program; the data in the working directory.
+(cd "$msvc_work" && "$wine" "$build/msvc_host.exe") || fail "the Microsoft-ABI test host failed against LZH.dll"
 
 # ---- lzh.exe against the Linux peers ----
 run_lzh() { "$wine" "$exe" "$@"; }

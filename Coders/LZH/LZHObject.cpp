@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr uint32_t FirstMethod = 4;  // lh4
-constexpr uint32_t LastMethod = 7;   // lh7
-
 // Keys of the coder information items.
 constexpr uint32_t NameKey = 1;
 constexpr uint32_t DescriptionKey = 3;
@@ -52,7 +49,7 @@ void LZHObject::MakeCompressEngine() {
 void LZHObject::MakeUncompressEngine(int32_t method) {
     DestroyEngine(uncompressEngine);
     const uint32_t m = static_cast<uint32_t>(method);
-    if (m >= FirstMethod && m <= LastMethod) uncompressEngine = new (std::nothrow) LZHCoderFrozen;
+    if (LZHFormat::IsDecodableMethod(m)) uncompressEngine = new (std::nothrow) LZHCoderFrozen;
 }
 
 CoderResult LZHObject::InitCompress(CoderBufferInfo* info) {

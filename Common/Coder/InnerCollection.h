@@ -18,6 +18,8 @@ class InnerCollection : public PointerHandleObject, public ReferenceCounter {
 public:
     InnerCollection() = default;
     ~InnerCollection() override;
+    // The virtual destructor (from PointerHandleObject) finds the whole object.
+    void* DeletingDestructor(uint32_t flags) override { return DestroyObject(this, flags); }
 
     // Nonzero allows a creation request; every value is accepted here.
     virtual uint32_t AcceptCreate(uint32_t acceptArg);

@@ -1,5 +1,6 @@
-// Names that lead out of the extraction directory: absolute paths, drive letters, "..", and
-// link targets that climb above it are refused; harmless oddities are normalised.
+// Names that would lead out of the extraction directory: absolute paths and drive letters are
+// put below it with the prefix removed (and the prefix reported), a ".." is resolved while it
+// stays inside and refused when it climbs above; link targets are judged for a message.
 #include <gtest/gtest.h>
 
 #include "tools/archive/MemberPath.h"
@@ -9,35 +10,43 @@ namespace {
 struct NameCase {
     std::string path;
     bool accepted;
-    std::string joined;  // the components when accepted
+    std::string joined;   // the components when accepted
+    std::string removed;  // the prefix taken off
 };
 
 TEST(UnsafeMemberName, RefusedOrNormalised) {
     const NameCase cases[] = {
-        {"plain.txt", true, "plain.txt"},
-        {"a/b/c", true, "a/b/c"},
-        {"./a//b/./c", true, "a/b/c"},
-        {"a/b/", true, "a/b"},
-        {"..a/b..", true, "..a/b.."},
-        {"/etc/passwd", false, ""},
-        {"\\windows\\system", false, ""},
-        {"C:boot.ini", false, ""},
-        {"c:/x", false, ""},
-        {"..", false, ""},
-        {"../x", false, ""},
-        {"a/../../x", false, ""},
-        {"a/..", false, ""},
-        {"", false, ""},
-        {"./", false, ""},
-        {std::string("a\0b", 3), false, ""},
+        {"plain.txt", true, "plain.txt", ""},
+        {"a/b/c", true, "a/b/c", ""},
+        {"./a//b/./c", true, "a/b/c", ""},
+        {"a/b/", true, "a/b", ""},
+        {"..a/b..", true, "..a/b..", ""},
+        {"/etc/passwd", true, "etc/passwd", "/"},
+        {"//server/share/f", true, "server/share/f", "//"},
+        {"\\windows\\system", true, "windows\\system", "\\"},
+        {"C:boot.ini", true, "boot.ini", "C:"},
+        {"c:/x", true, "x", "c:/"},
+        {"sub/../ok.txt", true, "ok.txt", ""},
+        {"a/b/../../c/./d/..", true, "c", ""},
+        {"/a/../b", true, "b", "/"},
+        {"..", false, "", ""},
+        {"../x", false, "", ""},
+        {"a/../../x", false, "", ""},
+        {"/../etc/passwd", false, "", ""},
+        {"a/..", false, "", ""},
+        {"", false, "", ""},
+        {"./", false, "", ""},
+        {"/", false, "", ""},
+        {std::string("a\0b", 3), false, "", ""},
     };
     for (const NameCase& c : cases) {
-        std::vector<std::string> components;
+        archive::ExtractionPath place;
         std::string problem;
-        const bool accepted = archive::SplitSafePath(c.path, components, problem);
+        const bool accepted = archive::ResolveMemberPath(c.path, place, problem);
         EXPECT_EQ(accepted, c.accepted) << "'" << c.path << "'";
         if (accepted) {
-            EXPECT_EQ(archive::JoinPath(components), c.joined) << c.path;
+            EXPECT_EQ(archive::JoinPath(place.components), c.joined) << c.path;
+            EXPECT_EQ(place.removedPrefix, c.removed) << c.path;
         } else {
             EXPECT_FALSE(problem.empty()) << c.path;
         }
@@ -50,7 +59,7 @@ struct LinkCase {
     bool inside;
 };
 
-TEST(UnsafeLinkTarget, StaysInsideOrIsRefused) {
+TEST(UnsafeLinkTarget, InsideOrOutside) {
     const LinkCase cases[] = {
         {"link", "file", true},
         {"a/link", "../file", true},
@@ -64,10 +73,10 @@ TEST(UnsafeLinkTarget, StaysInsideOrIsRefused) {
         {"link", "", false},
     };
     for (const LinkCase& c : cases) {
-        std::vector<std::string> components;
+        archive::ExtractionPath place;
         std::string problem;
-        ASSERT_TRUE(archive::SplitSafePath(c.link, components, problem)) << c.link;
-        EXPECT_EQ(archive::LinkStaysInside(components, c.target, problem), c.inside)
+        ASSERT_TRUE(archive::ResolveMemberPath(c.link, place, problem)) << c.link;
+        EXPECT_EQ(archive::LinkStaysInside(place.components, c.target, problem), c.inside)
             << c.link << " -> " << c.target;
     }
 }

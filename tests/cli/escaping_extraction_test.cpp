@@ -1,6 +1,7 @@
-// Members that try to write outside the destination: absolute names, drive letters, "..",
-// links whose target leaves it, and writes through links (from the archive or already on
-// disk). Each is refused with a message, nothing appears outside, and the other members go on.
+// Members that try to write outside the destination: absolute names and drive letters (put
+// inside it), "..", links whose target leaves it (made, never written through), and writes
+// through links (from the archive or already on disk). Nothing appears outside, each refusal
+// has a message, and the other members go on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,31 +64,80 @@ protected:
     TempDir work;
 };
 
-TEST_P(EscapingMembers, NamesLeadingOutAreRefusedAndTheRestExtracted) {
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Absolute names and drives go below the destination with the prefix removed (said once per
+// prefix, as tar does); a ".." that stays inside is resolved, one that climbs is refused.
+TEST_P(EscapingMembers, AbsoluteNamesGoInsideAndClimbingNamesAreRefused) {
     const int level = GetParam();
     const RunResult result = Extract({
         File(level, outside() + "/absolute.txt", "abs"),
+        File(level, "/second.txt", "second"),
         File(level, "../outside/parent.txt", "up"),
         File(level, "inner/../../outside/climb.txt", "climb"),
         File(level, "C:drive.txt", "drive"),
+        File(level, "sub/../resolved.txt", "resolved"),
+        File(level, "good.txt", "still extracted"),
+    });
+    EXPECT_TRUE(result.Exited(1)) << result.Describe();
+    ExpectNothingOutside();
+    EXPECT_EQ(ReadFile(dest() + outside() + "/absolute.txt"), "abs");
+    EXPECT_EQ(ReadFile(dest() + "/second.txt"), "second");
+    EXPECT_EQ(ReadFile(dest() + "/drive.txt"), "drive");
+    EXPECT_EQ(ReadFile(dest() + "/resolved.txt"), "resolved");
+    EXPECT_EQ(ReadFile(dest() + "/good.txt"), "still extracted");
+    EXPECT_EQ(Occurrences(result.err, "evil.lzh: removing leading '/' from member names"), 1u)
+        << result.err;
+    EXPECT_EQ(Occurrences(result.err, "removing leading 'C:' from member names"), 1u)
+        << result.err;
+    EXPECT_NE(result.err.find("evil.lzh: ../outside/parent.txt: refused: \"..\" in the name "
+                              "leads outside the destination"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("inner/../../outside/climb.txt: refused"), std::string::npos)
+        << result.err;
+}
+
+// Links are made with their targets as stored, absolute or climbing ones included, with one
+// line each for those that lead outside; nothing is ever written through them.
+TEST_P(EscapingMembers, LinksAreMadeAsStoredAndNeverWrittenThrough) {
+    const int level = GetParam();
+    const RunResult result = Extract({
         Link(level, "abslink", outside()),
         Link(level, "sub/uplink", "../../outside"),
+        File(level, "abslink/through.txt", "through the absolute link"),
+        File(level, "sub/uplink/through.txt", "through the climbing link"),
         File(level, "good.txt", "still extracted"),
         Link(level, "sub/fine", "../good.txt"),
     });
     EXPECT_TRUE(result.Exited(1)) << result.Describe();
     ExpectNothingOutside();
-    EXPECT_EQ(ReadFile(dest() + "/good.txt"), "still extracted");
     std::error_code ec;
+    EXPECT_EQ(std::filesystem::read_symlink(dest() + "/abslink", ec).string(), outside());
+    EXPECT_EQ(std::filesystem::read_symlink(dest() + "/sub/uplink", ec).string(), "../../outside");
     EXPECT_EQ(std::filesystem::read_symlink(dest() + "/sub/fine", ec).string(), "../good.txt");
-    EXPECT_FALSE(Exists(dest() + "/abslink"));
-    EXPECT_FALSE(Exists(dest() + "/sub/uplink"));
-    EXPECT_FALSE(Exists(dest() + "/C:drive.txt"));
-    for (const char* expected : {"absolute path", "\"..\" in the name", "drive letter",
-                                 "link target leaves the destination"}) {
-        EXPECT_NE(result.err.find(expected), std::string::npos) << expected << "\n" << result.err;
-    }
-    EXPECT_NE(result.err.find("evil.lzh: ../outside/parent.txt: refused"), std::string::npos)
+    EXPECT_EQ(ReadFile(dest() + "/good.txt"), "still extracted");
+    EXPECT_NE(result.err.find("evil.lzh: abslink -> " + outside() +
+                              ": link target leaves the destination (absolute path); made as "
+                              "stored"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("evil.lzh: sub/uplink -> ../../outside: link target leaves the "
+                              "destination; made as stored"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(Occurrences(result.err, "made as stored"), 2u) << result.err;
+    EXPECT_NE(result.err.find("abslink/through.txt: refused: abslink is a symbolic link"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("sub/uplink/through.txt: refused: sub/uplink is a symbolic link"),
+              std::string::npos)
         << result.err;
 }
 

@@ -73,16 +73,17 @@ protected:
     // Runs lzh with args plus -j workers and checks that output, messages and exit status are
     // those of -j 1. Returns the -j 1 result.
     RunResult Compare(const std::vector<std::string>& args, const std::string& what,
-                      const std::function<void(const std::string& label)>& before = {}) {
+                      const std::function<void(const std::string& label)>& before = {},
+                      const RunOptions& options = {}) {
         std::vector<std::string> one = args;
         one.insert(one.begin() + 1, {"-j", "1"});
         if (before) before("j1");
-        const RunResult plain = RunLzh(one);
+        const RunResult plain = RunLzh(one, options);
         for (const char* workers : {"2", "3", "8"}) {
             std::vector<std::string> many = args;
             many.insert(many.begin() + 1, {"-j", workers});
             if (before) before(std::string("j") + workers);
-            const RunResult parallel = RunLzh(many);
+            const RunResult parallel = RunLzh(many, options);
             EXPECT_EQ(parallel.exitCode, plain.exitCode) << what << " -j " << workers << ": " << parallel.Describe();
             EXPECT_EQ(parallel.out, plain.out) << what << " -j " << workers;
             EXPECT_EQ(parallel.err, plain.err) << what << " -j " << workers;
@@ -210,6 +211,76 @@ TEST_F(ParallelMembers, MembersOnTheSamePathsGetTheVerdictsOfTheirOrder) {
         for (const auto& [label, tree] : trees) EXPECT_TRUE(tree == trees["last"]) << label << " left another tree";
         EXPECT_TRUE(trees["last"]["same"] == ReadFile(source + (force ? "/m7.txt" : "/m0.txt")));
     }
+}
+
+// lzh a with several workers: the same archive, byte for byte, and the same lines, for a new
+// archive, for an update that replaces members in place, and for a run that fails half-way.
+TEST_F(ParallelMembers, CreateWritesTheSameArchiveAsOneWorker) {
+    // Members larger than what a waiting member keeps in memory: compressed, and stored.
+    uint32_t state = 99;
+    std::string big;  // letters at random: about 60% of their size compressed, over 512 KiB
+    for (int i = 0; i < 1200000; ++i) {
+        state = state * 1103515245u + 12345u;
+        big.push_back(i % 64 == 63 ? '\n' : static_cast<char>('a' + (state >> 16) % 26));
+    }
+    WriteFile(source + "/big.txt", big);
+    std::string noise;
+    for (int i = 0; i < 700000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(state >> 23));
+    }
+    WriteFile(source + "/noise.bin", noise);
+    std::vector<std::string> all = names;
+    all.insert(all.end(), {"big.txt", "noise.bin"});
+
+    RunOptions inSource;
+    inSource.directory = source;
+    const std::string made = work / "made.lzh";
+    auto run = [&](const std::vector<std::string>& args, const std::string& what,
+                   const std::string& startFrom) {
+        std::map<std::string, std::string> archives;
+        std::string last;
+        const RunResult plain = Compare(
+            args, what,
+            [&](const std::string& label) {
+                if (!last.empty()) archives[last] = Exists(made) ? ReadFile(made) : "(none)";
+                std::filesystem::remove(made);
+                if (!startFrom.empty()) std::filesystem::copy_file(startFrom, made);
+                last = label;
+            },
+            inSource);
+        archives[last] = Exists(made) ? ReadFile(made) : "(none)";
+        for (const auto& [label, bytes] : archives) {
+            EXPECT_TRUE(bytes == archives["j1"]) << what << ": " << label << " wrote another archive";
+        }
+        return plain;
+    };
+
+    std::vector<std::string> create = {"a", made};
+    create.insert(create.end(), all.begin(), all.end());
+    const RunResult created = run(create, "create", "");
+    EXPECT_TRUE(created.Exited(0)) << created.Describe();
+    EXPECT_NE(created.out.find("-lh0-  700000 -> 700000"), std::string::npos) << created.out;
+    EXPECT_NE(created.out.find("-lh6-  1200000 -> "), std::string::npos) << created.out;
+    EXPECT_TRUE(RunLzh({"t", "-j", "1", made}).Exited(0));
+
+    // An update: members replaced where they stand, one added at the end.
+    const std::string older = work / "older.lzh";
+    ASSERT_TRUE(MakeJlhaArchive(source, older, 2, 5, {"m1.txt", "big.txt", "m2.txt", "m3.txt"}));
+    WriteFile(source + "/big.txt", big + "changed\n");
+    const RunResult updated = run({"a", made, "m3.txt", "fresh", "big.txt"}, "update", older);
+    EXPECT_TRUE(updated.Exited(1)) << "fresh does not exist: " << updated.Describe();
+    WriteFile(source + "/fresh", "fresh\n");
+    const RunResult updated2 = run({"a", made, "m3.txt", "fresh", "big.txt"}, "update", older);
+    EXPECT_TRUE(updated2.Exited(0)) << updated2.Describe();
+    EXPECT_NE(updated2.out.find("replaced"), std::string::npos) << updated2.out;
+
+    // A member that cannot be written stops the run where it stands; no archive is left.
+    std::filesystem::resize_file(std::filesystem::path(source) / "m5.txt", 5ull << 30);
+    const RunResult failed = run(create, "failing", "");
+    EXPECT_TRUE(failed.Exited(1)) << failed.Describe();
+    EXPECT_NE(failed.err.find("m5.txt: member too large"), std::string::npos) << failed.err;
+    EXPECT_FALSE(Exists(made));
 }
 
 TEST_F(ParallelMembers, AWorkerCountThatIsNotANumberIsAUsageError) {

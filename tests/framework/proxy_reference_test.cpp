@@ -222,9 +222,10 @@ TEST_F(ProxyReference, MethodReadFromAStaleBagIsZero) {
 
 // A value module that writes a number and reports failure, as a host may on a value it
 // cannot convert; everything else goes to the real host's value module.
-class UnreadableValues : public Common::Helper::ValueModule {
+class UnreadableValues final : public Common::Helper::ValueModule {
 public:
     explicit UnreadableValues(Common::Helper::ValueModule* real) : real(real) {}
+    void* DeletingDestructor(uint32_t flags) override { return Common::DestroyObject(this, flags); }
     CoderResult Create(HostHandle* out, CreateParam* param) override { return real->Create(out, param); }
     CoderResult AddRefObject(HostHandle object) override { return real->AddRefObject(object); }
     CoderResult ReleaseObject(HostHandle object) override { return real->ReleaseObject(object); }
@@ -238,7 +239,10 @@ public:
     Common::Helper::ValueModule* real;
 };
 
-class SplitHostModule : public Common::Helper::HostModuleObject {};
+class SplitHostModule final : public Common::Helper::HostModuleObject {
+public:
+    void* DeletingDestructor(uint32_t flags) override { return Common::DestroyObject(this, flags); }
+};
 
 TEST_F(ProxyReference, MethodIsZeroWhenTheHostCannotReadTheValue) {
     const HostHandle options = hostRef().MakeOptionBag(6);

@@ -189,35 +189,46 @@ INSTANTIATE_TEST_SUITE_P(
 // A run stopped by a signal while it writes removes its temporary file and keeps the old
 // archive.
 TEST(FailedRun, InterruptedRunLeavesOldArchive) {
-    ScratchDir dir;
-    WriteFile(dir / "b.txt", "old\n");
-    ASSERT_EQ(RunTool({LzhTool(), "a", "-q", "arc.lzh", "b.txt"}, dir.Path()).status, 0);
-    const std::string before = ReadFile(dir / "arc.lzh");
-    const std::string listingBefore = ListDirectory(dir.Path());
-    const std::string big = CorpusFile("dickens");
+    // One worker writes the member into the temporary archive as it compresses; several
+    // workers compress first and write the archive at the end, so there the run is stopped
+    // while the temporary archive is still empty.
+    for (const char* workers : {"1", "4"}) {
+        SCOPED_TRACE(std::string("-j ") + workers);
+        const bool direct = std::string(workers) == "1";
+        ScratchDir dir;
+        WriteFile(dir / "b.txt", "old\n");
+        ASSERT_EQ(RunTool({LzhTool(), "a", "-q", "arc.lzh", "b.txt"}, dir.Path()).status, 0);
+        const std::string before = ReadFile(dir / "arc.lzh");
+        const std::string listingBefore = ListDirectory(dir.Path());
+        const std::string big = CorpusFile("dickens");
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl(LZH_TOOL_PATH, LZH_TOOL_PATH, "a", "-q", (dir / "arc.lzh").c_str(), big.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    // Wait until the temporary archive has data in it, then stop the run.
-    bool sawTemporary = false;
-    for (int i = 0; i < 3000 && !sawTemporary; ++i) {
-        for (const auto& [name, entry] : Snapshot(dir.Path())) {
-            if (name.rfind("arc.lzh.", 0) == 0 && entry.content.size() > 0) sawTemporary = true;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(LZH_TOOL_PATH, LZH_TOOL_PATH, "a", "-q", "-j", workers, (dir / "arc.lzh").c_str(),
+                  big.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
         }
-        if (!sawTemporary) usleep(2000);
+        ASSERT_GT(pid, 0);
+        // Wait until the temporary archive is there (with data in it, for one worker), then
+        // stop the run.
+        bool sawTemporary = false;
+        for (int i = 0; i < 3000 && !sawTemporary; ++i) {
+            for (const auto& [name, entry] : Snapshot(dir.Path())) {
+                if (name.rfind("arc.lzh.", 0) == 0 && (!direct || entry.content.size() > 0)) {
+                    sawTemporary = true;
+                }
+            }
+            if (!sawTemporary) usleep(2000);
+        }
+        if (!direct) usleep(50000);  // well inside the compression of dickens
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(sawTemporary) << "the run ended before it could be stopped";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        EXPECT_TRUE(ReadFile(dir / "arc.lzh") == before) << "archive changed";
+        EXPECT_EQ(ListDirectory(dir.Path()), listingBefore) << "files left behind";
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(sawTemporary) << "the run ended before it could be stopped";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_TRUE(ReadFile(dir / "arc.lzh") == before) << "archive changed";
-    EXPECT_EQ(ListDirectory(dir.Path()), listingBefore) << "files left behind";
 }
 
 }  // namespace

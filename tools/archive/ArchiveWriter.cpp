@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/archive/Crc16.h"
+#include "tools/archive/FilePacker.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -80,8 +80,45 @@ bool ArchiveWriter::AddEntry(const NewMember& entry, std::string& error) {
     return true;
 }
 
+namespace {
+
+// The data of a member written straight into the archive, from dataOffset on.
+class ArchiveTarget final : public PackTarget {
+public:
+    ArchiveTarget(std::FILE* out, uint64_t dataOffset) : out(out), dataOffset(dataOffset) {}
+    bool Write(const uint8_t* data, size_t size, std::string& error) override {
+        if (size != 0 && std::fwrite(data, 1, size, out) != size) {
+            error = SystemError("cannot write the archive");
+            return false;
+        }
+        return true;
+    }
+    bool Restart(std::string& error) override {
+        if (SeekFile(out, dataOffset) != 0) {
+            error = SystemError("cannot seek in the archive");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::FILE* out;
+    uint64_t dataOffset;
+};
+
+void Describe(NewMember& member, const PackedFacts& facts) {
+    member.kind = NewMemberKind::File;
+    member.method = facts.method;
+    member.packedSize = facts.packedSize;
+    member.originalSize = facts.originalSize;
+    member.crc = facts.crc;
+}
+
+}  // namespace
+
 bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const CompressFunction& compress,
-                            const ReadProgress& progress, std::string& error) {
+                            const ReadProgress& progress, std::string& error,
+                            const char* compressedMethod) {
     const uint64_t expectedSize = member.originalSize;  // from the file system, may be stale
     const uint64_t headerOffset = position;
     sourceFailed = false;
@@ -90,116 +127,44 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
         return false;
     }
 
-    member.kind = NewMemberKind::File;
-    member.method = kCompressedMethod;
-    member.packedSize = 0;
-    member.originalSize = 0;
-    member.crc = 0;
+    // A header of the right length first; it is written again once the facts are known.
+    PackedFacts facts;
+    facts.method = compressedMethod;
+    Describe(member, facts);
     std::vector<uint8_t> header;
     if (!EncodeHeader(member, level, header, error)) return false;
     const uint64_t dataOffset = headerOffset + header.size();
     if (!Seek(headerOffset, error) || !WriteBytes(header.data(), header.size(), error)) {
         return false;
     }
-    if (expectedSize == 0 || !compress) {
-        return StoreFrom(source, member, dataOffset, 0, progress, error) &&
-               WriteHeaderAt(headerOffset, member, header.size(), error) &&
-               Seek(position, error);
-    }
-
-    Crc16 crc;
-    uint64_t bytesRead = 0;
-    uint64_t packed = 0;
-    bool readFailed = false;
-    int readErrno = 0;
-    bool gaveUp = false;
-    std::string writeError;
-    const host::ByteReader reader = [&](uint8_t* buffer, size_t capacity) -> int64_t {
-        const size_t n = std::fread(buffer, 1, capacity, source);
-        if (n < capacity && std::ferror(source)) {
-            readFailed = true;
-            readErrno = errno;
-            return -1;
-        }
-        crc.Update(buffer, n);
-        bytesRead += n;
-        if (progress && n != 0) progress(n);
-        return static_cast<int64_t>(n);
-    };
-    const host::ByteWriter writer = [&](const uint8_t* data, size_t size) -> bool {
-        // Once the stream is as long as the file, storing is the better choice: stop early
-        // instead of compressing the rest for nothing.
-        if (packed + size >= expectedSize) {
-            gaveUp = true;
-            return false;
-        }
-        if (!WriteBytes(data, size, writeError)) return false;
-        packed += size;
-        return true;
-    };
-    const host::StreamOutcome outcome = compress(reader, writer);
-
-    if (readFailed) {
-        error = std::string("read error: ") + std::strerror(readErrno);
-        sourceFailed = true;
+    ArchiveTarget target(out, dataOffset);
+    const PackOutcome packed =
+        PackFile(source, expectedSize, compress, progress, target, facts, error, compressedMethod);
+    if (packed != PackOutcome::Packed) {
+        sourceFailed = packed == PackOutcome::SourceFailed;
         return false;
     }
-    if (!writeError.empty()) {
-        error = writeError;
-        return false;
-    }
-    if (outcome.ok && packed < bytesRead) {
-        member.method = kCompressedMethod;
-        member.packedSize = packed;
-        member.originalSize = bytesRead;
-        member.crc = crc.Value();
-        if (!WriteHeaderAt(headerOffset, member, header.size(), error)) return false;
-        position = dataOffset + packed;
-        return Seek(position, error);
-    }
-    if (!outcome.ok && !gaveUp) {
-        error = "compression failed: " + outcome.error;
-        return false;
-    }
-    return StoreFrom(source, member, dataOffset, bytesRead, progress, error) &&
-           WriteHeaderAt(headerOffset, member, header.size(), error) && Seek(position, error);
+    Describe(member, facts);
+    if (!WriteHeaderAt(headerOffset, member, header.size(), error)) return false;
+    position = dataOffset + facts.packedSize;
+    return Seek(position, error);
 }
 
-bool ArchiveWriter::StoreFrom(std::FILE* source, NewMember& member, uint64_t dataOffset,
-                              uint64_t alreadyReported, const ReadProgress& progress,
+bool ArchiveWriter::AddPacked(NewMember& member, const PackedFacts& facts, SpillBuffer& data,
                               std::string& error) {
-    if (SeekFile(source, 0) != 0) {
-        error = SystemError("cannot read the file again");
-        sourceFailed = true;
+    Describe(member, facts);
+    std::vector<uint8_t> header;
+    if (!EncodeHeader(member, level, header, error)) return false;
+    if (!Seek(position, error) || !WriteBytes(header.data(), header.size(), error)) return false;
+    if (data.Size() != facts.packedSize) {
+        error = "internal error: packed data of another size than recorded";
         return false;
     }
-    std::clearerr(source);
-    if (!Seek(dataOffset, error)) return false;
-
-    std::vector<uint8_t> buffer(kCopyChunk);
-    Crc16 crc;
-    uint64_t total = 0;
-    for (;;) {
-        const size_t n = std::fread(buffer.data(), 1, buffer.size(), source);
-        if (n < buffer.size() && std::ferror(source)) {
-            error = SystemError("read error");
-            sourceFailed = true;
-            return false;
-        }
-        if (n == 0) break;
-        if (!WriteBytes(buffer.data(), n, error)) return false;
-        crc.Update(buffer.data(), n);
-        // The first pass already reported the bytes it read.
-        if (progress && total + n > alreadyReported) {
-            progress(total + n - std::max(total, alreadyReported));
-        }
-        total += n;
-    }
-    member.method = kStoredMethod;
-    member.packedSize = total;
-    member.originalSize = total;
-    member.crc = crc.Value();
-    position = dataOffset + total;
+    auto write = [this](const uint8_t* bytes, size_t size, std::string& why) {
+        return WriteBytes(bytes, size, why);
+    };
+    if (!data.CopyTo(write, error)) return false;
+    position += header.size() + facts.packedSize;
     return true;
 }
 

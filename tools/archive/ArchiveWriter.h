@@ -15,6 +15,9 @@
 
 namespace archive {
 
+struct PackedFacts;
+class SpillBuffer;
+
 // Compresses everything the reader gives into the writer: the plug-in's stream, which the
 // archive labels -lh6-.
 using CompressFunction =
@@ -40,9 +43,16 @@ public:
     // the names, time and permissions; its method, sizes and CRC are filled in here and hold
     // what was written when this returns true. A file that compression does not make smaller
     // is stored; its bytes are then read a second time. Empty files are stored directly, and so is
-    // every file when compress is empty.
+    // every file when compress is empty. compressedMethod labels the stream that compress
+    // writes. (PackFile does the packing.)
     bool AddFile(NewMember& member, std::FILE* source, const CompressFunction& compress,
-                 const ReadProgress& progress, std::string& error);
+                 const ReadProgress& progress, std::string& error,
+                 const char* compressedMethod = kCompressedMethod);
+
+    // Adds a file member packed before (PackFile into data): the same header and data AddFile
+    // would have written. member's method, sizes and CRC are filled in from facts.
+    bool AddPacked(NewMember& member, const PackedFacts& facts, SpillBuffer& data,
+                   std::string& error);
 
     // After AddFile failed: true when reading the source failed (the archive is fine, and
     // the next member is written where this one started), false when the archive itself
@@ -59,8 +69,6 @@ private:
     bool WriteBytes(const uint8_t* data, size_t size, std::string& error);
     bool WriteHeaderAt(uint64_t offset, const NewMember& member, size_t expectedSize,
                        std::string& error);
-    bool StoreFrom(std::FILE* source, NewMember& member, uint64_t dataOffset,
-                   uint64_t alreadyReported, const ReadProgress& progress, std::string& error);
     bool Seek(uint64_t offset, std::string& error);
 
     std::FILE* out;

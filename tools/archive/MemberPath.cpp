@@ -10,30 +10,46 @@ bool StartsWithDriveLetter(const std::string& path) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The length of what makes path absolute: a drive letter and any separators after it.
+size_t AbsolutePrefixLength(const std::string& path) {
+    size_t length = StartsWithDriveLetter(path) ? 2 : 0;
+    while (length < path.size() && IsSeparator(path[length])) ++length;
+    return length;
+}
+
 // Problems shared by member names and link targets; empty when there is none.
 std::string RootProblem(const std::string& path) {
     if (path.find('\0') != std::string::npos) return "name contains a NUL byte";
-    if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return "absolute path";
+    if (!path.empty() && IsSeparator(path[0])) return "absolute path";
     if (StartsWithDriveLetter(path)) return "drive letter in the name";
     return {};
 }
 
 }  // namespace
 
-bool SplitSafePath(const std::string& path, std::vector<std::string>& components,
-                   std::string& problem) {
-    components.clear();
-    problem = RootProblem(path);
-    if (!problem.empty()) return false;
-    for (const std::string& part : SplitComponents(path)) {
+bool ResolveMemberPath(const std::string& path, ExtractionPath& result, std::string& problem) {
+    result = {};
+    if (path.find('\0') != std::string::npos) {
+        problem = "name contains a NUL byte";
+        return false;
+    }
+    const size_t prefix = AbsolutePrefixLength(path);
+    result.removedPrefix = path.substr(0, prefix);
+    for (const std::string& part : SplitComponents(path.substr(prefix))) {
         if (part.empty() || part == ".") continue;
         if (part == "..") {
-            problem = "\"..\" in the name";
-            return false;
+            if (result.components.empty()) {
+                problem = "\"..\" in the name leads outside the destination";
+                return false;
+            }
+            result.components.pop_back();
+            continue;
         }
-        components.push_back(part);
+        result.components.push_back(part);
     }
-    if (components.empty()) {
+    if (result.components.empty()) {
         problem = "empty name";
         return false;
     }

@@ -1,6 +1,8 @@
-// Turns the names stored in an archive into paths below the extraction directory, refusing
-// every name that could lead out of it: absolute names, drive letters, ".." components, and
-// link targets that climb above the directory.
+// Turns the names stored in an archive into paths below the extraction directory. Absolute
+// names and drive letters (which Mac and other LHA tools store) are put below the directory
+// with that prefix removed, as tar, bsdtar and lhasa do; a ".." is resolved against the
+// components before it, and refused when it would climb above the directory. Link targets
+// are kept as stored; LinkStaysInside tells whether one leads outside, for a message.
 #pragma once
 
 #include <string>
@@ -10,11 +12,19 @@
 
 namespace archive {
 
-// Splits a member path ('/' separators) into its components, dropping empty and "."
-// components. False with problem set for an empty, absolute or drive-letter name, a ".."
-// component or a NUL byte.
-bool SplitSafePath(const std::string& path, std::vector<std::string>& components,
-                   std::string& problem);
+// Where a member goes below the extraction directory.
+struct ExtractionPath {
+    std::vector<std::string> components;
+    // What was taken off the front of the name to put it below the directory: "/" (or more
+    // of them), a drive ("C:", "C:/"); empty when nothing was.
+    std::string removedPrefix;
+};
+
+// Splits a member path ('/' separators) into its components below the directory: the prefix
+// that makes it absolute removed, empty and "." components dropped, ".." resolved. False with
+// problem set for a name with a NUL byte, a ".." that leads above the directory, or nothing
+// left.
+bool ResolveMemberPath(const std::string& path, ExtractionPath& result, std::string& problem);
 
 // Whether a symbolic link at linkComponents (below the root) whose content is target resolves,
 // taken literally, to a place inside the root. False with problem set when it does not.

@@ -88,7 +88,7 @@ const OptionRule kRules[] = {
          r.methodDigit = v[0] - '0';
          return true;
      }},
-    {'j', "--jobs", OptionValue::Text, " x e t ", "-j N, jN",
+    {'j', "--jobs", OptionValue::Text, " a u x e t ", "-j N, jN",
      "work on N members at once (default: one per core; 1: one after the other)",
      [](Request& r, const std::string& v, std::string& e) {
          unsigned long long n = 0;

@@ -2,6 +2,10 @@
 // whose name is added again is replaced where it stood; the other members are copied over as
 // they are. `lzh u` does the same but replaces a member only with a newer file. The new archive
 // replaces the old one only once it is complete (ArchiveRewrite.h).
+//
+// With -j N, N workers pack the files side by side, ahead of their turn, each with a coder of
+// its own; the archive itself is written on one thread, member after member in the order one
+// worker would write them, so archive, lines, messages and exit status are the same.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +16,10 @@
 
 #include "host/StreamDriver.h"
 #include "tools/archive/ArchiveWriter.h"
+#include "tools/archive/FilePacker.h"
 #include "tools/archive/HeaderEncoder.h"
 #include "tools/archive/NameComponents.h"
+#include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/SourceTree.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/ArchiveRewrite.h"
@@ -21,6 +27,7 @@
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
 #include "tools/lzh/Report.h"
+#include "tools/lzh/Workers.h"
 
 namespace lzh {
 
@@ -61,10 +68,24 @@ std::string Ratio(uint64_t packed, uint64_t original) {
 // How one new member went.
 enum class Added { Yes, SourceFailed, Fatal };
 
+// Files packed ahead of the one being written, per worker. Each holds at most
+// SpillBuffer::kMemoryLimit in memory (the rest waits in a temporary file), so the members
+// waiting for their turn add at most kPendingPerWorker times that per worker.
+constexpr size_t kPendingPerWorker = 2;
+
+// A file packed by a worker, waiting for its turn in the archive.
+struct PackedMember {
+    Added status = Added::Yes;
+    std::string error;  // when status is not Yes
+    archive::PackedFacts facts;
+    std::unique_ptr<archive::SpillBuffer> data;
+};
+
 class Creation {
 public:
     Creation(const Request& request, const ToolContext& context)
-        : session(context),
+        : session(context, WorkerCount(request)),
+          workers(WorkerCount(request)),
           name("lzh " + request.command),
           quiet(request.quiet),
           store(request.store),
@@ -75,13 +96,24 @@ public:
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
 private:
+    // Writes a new member straight into the archive (one worker, and members that are not
+    // files).
     Added WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
                    bool replacing, std::string& error);
+    // Packs a file on a worker, ahead of its turn.
+    PackedMember Pack(const archive::SourceEntry& entry, size_t worker);
+    // Writes a file packed before, at its turn.
+    Added WritePacked(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
+                      PackedMember& packed, bool replacing, std::string& error);
+    archive::CompressFunction Compressor(size_t worker);
+    void PrintAdded(const archive::SourceEntry& entry, const archive::NewMember& member,
+                    bool replacing);
     void Report(const std::string& message) const {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
     }
 
     LazySession session;
+    size_t workers;
     std::string name;  // "lzh a", for messages
     bool quiet;
     bool store;      // every file stored, none compressed
@@ -90,11 +122,58 @@ private:
     std::unique_ptr<ProgressLine> progress;
 };
 
+archive::CompressFunction Creation::Compressor(size_t worker) {
+    if (store) return {};
+    return [this, worker](const host::ByteReader& in, const host::ByteWriter& out) {
+        host::StreamOutcome outcome;
+        host::CoderSession* coder = session.Get(outcome.error, worker);
+        if (coder == nullptr) return outcome;
+        return host::CompressStream(*coder, in, out);
+    };
+}
+
+PackedMember Creation::Pack(const archive::SourceEntry& entry, size_t worker) {
+    PackedMember packed;
+    std::FILE* source = std::fopen(entry.path.c_str(), "rb");
+    if (source == nullptr) {
+        packed.status = Added::SourceFailed;
+        packed.error = archive::EscapeForTerminal(entry.path) + ": " + std::strerror(errno);
+        return packed;
+    }
+    packed.data = std::make_unique<archive::SpillBuffer>();
+    archive::SpillTarget target(*packed.data);
+    const archive::PackOutcome outcome =
+        archive::PackFile(source, entry.size, Compressor(worker),
+                          [this](uint64_t n) { progress->Advance(n); }, target, packed.facts,
+                          packed.error);
+    std::fclose(source);
+    if (outcome != archive::PackOutcome::Packed) {
+        packed.status = outcome == archive::PackOutcome::SourceFailed ? Added::SourceFailed
+                                                                      : Added::Fatal;
+        packed.error = archive::EscapeForTerminal(entry.path) + ": " + packed.error;
+        packed.data.reset();
+    }
+    return packed;
+}
+
+Added Creation::WritePacked(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
+                            PackedMember& packed, bool replacing, std::string& error) {
+    if (packed.status != Added::Yes) {
+        error = packed.error;
+        return packed.status;
+    }
+    archive::NewMember member = MemberOf(entry);
+    if (!writer.AddPacked(member, packed.facts, *packed.data, error)) {
+        error = archive::EscapeForTerminal(entry.path) + ": " + error;
+        return Added::Fatal;
+    }
+    PrintAdded(entry, member, replacing);
+    return Added::Yes;
+}
+
 Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
                          bool replacing, std::string& error) {
     archive::NewMember member = MemberOf(entry);
-    const std::string shownName =
-        archive::EscapeForTerminal(archive::JoinPath(entry.components));
     if (entry.kind != archive::NewMemberKind::File) {
         if (!writer.AddEntry(member, error)) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
@@ -106,16 +185,7 @@ Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEn
             error = archive::EscapeForTerminal(entry.path) + ": " + std::strerror(errno);
             return Added::SourceFailed;
         }
-        archive::CompressFunction compress;
-        if (!store) {
-            compress = [this](const host::ByteReader& in, const host::ByteWriter& out) {
-                host::StreamOutcome outcome;
-                host::CoderSession* coder = session.Get(outcome.error);
-                if (coder == nullptr) return outcome;
-                return host::CompressStream(*coder, in, out);
-            };
-        }
-        const bool added = writer.AddFile(member, source, compress,
+        const bool added = writer.AddFile(member, source, Compressor(0),
                                           [this](uint64_t n) { progress->Advance(n); }, error);
         std::fclose(source);
         if (!added) {
@@ -123,9 +193,17 @@ Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEn
             return writer.SourceFailed() ? Added::SourceFailed : Added::Fatal;
         }
     }
-    if (!quiet) {
-        progress->Clear();
-        const char* what = replacing ? "replaced" : "added";
+    PrintAdded(entry, member, replacing);
+    return Added::Yes;
+}
+
+void Creation::PrintAdded(const archive::SourceEntry& entry, const archive::NewMember& member,
+                          bool replacing) {
+    if (quiet) return;
+    const std::string shownName =
+        archive::EscapeForTerminal(archive::JoinPath(entry.components));
+    const char* what = replacing ? "replaced" : "added";
+    progress->Above([&] {
         if (entry.kind == archive::NewMemberKind::File) {
             std::printf("%s %s  %llu -> %llu  %s  %s\n", what, member.method.c_str(),
                         static_cast<unsigned long long>(member.originalSize),
@@ -137,8 +215,7 @@ Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEn
             std::printf("%s -lhd-  %s -> %s\n", what, shownName.c_str(),
                         archive::EscapeForTerminal(entry.linkTarget).c_str());
         }
-    }
-    return Added::Yes;
+    });
 }
 
 int Creation::Run(const std::string& archiveArgument, const std::vector<std::string>& sources) {
@@ -175,48 +252,74 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     progress = std::make_unique<ProgressLine>(!quiet, total);
 
     archive::ArchiveWriter writer(temporary.File(), level);
-    // done: the entry has been dealt with (written, failed, or older than its member).
-    std::vector<bool> done(list.entries.size(), false);
+    // What goes into the new archive, in order: each old member kept as it is, or replaced
+    // where it stood by its new entry (lzh u: only by a newer file; a second old member of the
+    // same name is dropped), then the other new entries in the order of the arguments.
+    constexpr size_t kNoEntry = static_cast<size_t>(-1);
+    struct Placement {
+        const OldMember* old;  // kept; with an entry: kept should its file fail to be read
+        size_t entry;          // the new entry written here, or kNoEntry
+    };
+    std::vector<Placement> placements;
+    std::vector<bool> placed(list.entries.size(), false);
+    for (const OldMember& member : old.Members()) {
+        const auto found = newByName.find(member.key);
+        if (found == newByName.end()) {
+            placements.push_back({&member, kNoEntry});
+        } else if (!placed[found->second]) {
+            placed[found->second] = true;
+            const bool replaced = !onlyNewer || NewerThan(list.entries[found->second], member.header);
+            placements.push_back({&member, replaced ? found->second : kNoEntry});
+        }
+    }
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+        if (!placed[i]) placements.push_back({nullptr, i});
+    }
+
     uint64_t added = 0;
     bool ok = true;
-    auto writeNew = [&](size_t i, bool replacing) {
-        done[i] = true;
-        const Added result = WriteNew(writer, list.entries[i], replacing, error);
-        if (result == Added::Yes) ++added;
-        if (result == Added::SourceFailed) {
-            progress->Clear();
-            Report(error + "; not added");
-            ++failures;
-        }
-        return result != Added::Fatal;
-    };
     auto keepOld = [&](const OldMember& member) {
         const uint64_t end = member.header.dataOffset + member.header.packedSize;
         return writer.CopyRaw(old.Input(), member.header.headerOffset,
                               end - member.header.headerOffset, error);
     };
-    for (const OldMember& member : old.Members()) {
-        const auto found = newByName.find(member.key);
-        if (found == newByName.end()) {
-            ok = keepOld(member);
-        } else if (!done[found->second]) {
-            // Replaced where it stood (lzh u: only by a newer file); a second old member of the
-            // same name is dropped.
-            if (onlyNewer && !NewerThan(list.entries[found->second], member.header)) {
-                done[found->second] = true;
-                ok = keepOld(member);
+    // The turn of a new entry, written (or failed) as result says.
+    auto conclude = [&](const Placement& placement, Added result) {
+        if (result == Added::Yes) ++added;
+        if (result == Added::SourceFailed) {
+            progress->Above([&] { Report(error + "; not added"); });
+            ++failures;
+            // A file that could not be read leaves its old member in place.
+            if (placement.old != nullptr) ok = keepOld(*placement.old);
+        }
+        if (result == Added::Fatal) ok = false;
+    };
+    archive::OrderedPipeline<PackedMember> pipeline(workers, workers * kPendingPerWorker);
+    auto nothing = [](size_t) { return PackedMember{}; };
+    for (const Placement& placement : placements) {
+        if (placement.entry == kNoEntry) {
+            pipeline.Submit(nothing, [&, placement](PackedMember&) {
+                if (ok) ok = keepOld(*placement.old);
+            });
+        } else {
+            const archive::SourceEntry& entry = list.entries[placement.entry];
+            const bool replacing = placement.old != nullptr;
+            if (workers > 1 && entry.kind == archive::NewMemberKind::File) {
+                pipeline.Submit([this, &entry](size_t worker) { return Pack(entry, worker); },
+                                [&, placement, replacing](PackedMember& packed) {
+                                    if (ok) conclude(placement, WritePacked(writer, entry, packed, replacing, error));
+                                });
             } else {
-                const uint64_t failedBefore = failures;
-                ok = writeNew(found->second, true);
-                // A file that could not be read leaves its old member in place.
-                if (ok && failures != failedBefore) ok = keepOld(member);
+                pipeline.Submit(nothing, [&, placement, replacing](PackedMember&) {
+                    if (ok) conclude(placement, WriteNew(writer, entry, replacing, error));
+                });
             }
         }
         if (!ok) break;
     }
-    for (size_t i = 0; ok && i < list.entries.size(); ++i) {
-        if (!done[i]) ok = writeNew(i, false);
-    }
+    if (ok) pipeline.Drain();
+    // After a failure nothing more is packed or written.
+    pipeline.Cancel();
     progress->Clear();
     if (ok && added == 0 && failures != 0) {
         Report(std::string("nothing could be added; ") + Outcome(old.Exists(), archiveArgument));

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "tools/archive/MemberDecoder.h"
 #include "tools/archive/MemberPath.h"
@@ -72,6 +73,8 @@ private:
 struct Verdict {
     std::string problem;
     bool decodeFailed = false;  // the plug-in may be what it lacked
+    // Said before the member's line: what was done to its name, where its link leads.
+    std::vector<std::string> notes;
 };
 
 // A file being extracted, marked for removal should the run be interrupted. The mark goes
@@ -129,6 +132,9 @@ int RunExtract(const Request& request, const ToolContext& context) {
     // A member's turn: its line, or its message.
     auto conclude = [&](const archive::MemberHeader& member, const Verdict& verdict) {
         if (stopped) return;
+        for (const std::string& note : verdict.notes) {
+            ReportError(loop.ShownArchive() + ": " + note);
+        }
         if (verdict.decodeFailed && loop.PluginMissing(member)) {
             stopped = true;
             return;
@@ -141,20 +147,29 @@ int RunExtract(const Request& request, const ToolContext& context) {
         }
     };
     // A member done with here and now, without decoding: it still waits for its turn.
-    auto settle = [&](const archive::MemberHeader& member, const std::string& problem) {
-        pipeline.Submit([problem](size_t) { return Verdict{problem}; },
+    auto settle = [&](const archive::MemberHeader& member, const std::string& problem,
+                      const std::vector<std::string>& notes = {}) {
+        pipeline.Submit([problem, notes](size_t) { return Verdict{problem, false, notes}; },
                         [&conclude, member](Verdict& verdict) { conclude(member, verdict); });
     };
+    // Names made relative are said once per kind of prefix, as tar does.
+    std::set<std::string> removedPrefixes;
 
     archive::MemberHeader member;
     while (!stopped && loop.Next(member)) {
         if (!selection.Selects(member.path)) continue;
 
-        std::vector<std::string> components;
+        archive::ExtractionPath place;
         std::string problem;
-        if (!archive::SplitSafePath(member.path, components, problem)) {
+        if (!archive::ResolveMemberPath(member.path, place, problem)) {
             settle(member, "refused: " + problem + "; not extracted");
             continue;
+        }
+        std::vector<std::string>& components = place.components;
+        std::vector<std::string> notes;
+        if (!place.removedPrefix.empty() && removedPrefixes.insert(place.removedPrefix).second) {
+            notes.push_back("removing leading '" + archive::EscapeForTerminal(place.removedPrefix) +
+                   "' from member names");
         }
         if (request.ignorePaths) {
             // Only the last component, straight into the destination; directories of their own
@@ -167,30 +182,40 @@ int RunExtract(const Request& request, const ToolContext& context) {
         switch (member.kind) {
             case archive::MemberKind::Directory:
                 if (!tree->MakeDirectories(components, problem)) {
-                    settle(member, problem);
+                    settle(member, problem, notes);
                     continue;
                 }
                 directories.push_back({components, AttributesOf(member)});
                 break;
-            case archive::MemberKind::Symlink:
-                if (!archive::LinkStaysInside(components, member.linkTarget, problem)) {
-                    settle(member, "refused: " + problem + "; not extracted");
+            case archive::MemberKind::Symlink: {
+                // Made with the target as stored, as tar does; what keeps the extraction inside
+                // the destination is that nothing is ever written through a link.
+                if (member.linkTarget.empty() ||
+                    member.linkTarget.find('\0') != std::string::npos) {
+                    settle(member, "refused: link with an empty or NUL-holding target; not extracted",
+                           notes);
                     continue;
                 }
+                std::string outside;
+                if (!archive::LinkStaysInside(components, member.linkTarget, outside)) {
+                    notes.push_back(ShownName(member) + ": " + outside + "; made as stored");
+                }
                 if (!tree->MakeSymlink(components, member.linkTarget, overwrite, problem)) {
-                    settle(member, problem);
+                    settle(member, problem, notes);
                     continue;
                 }
                 break;
+            }
             case archive::MemberKind::File: {
                 if (archive::ClassifyMethod(member.method) == archive::MethodClass::Unsupported) {
-                    settle(member, "unsupported method " + member.method + "; not extracted");
+                    settle(member, "unsupported method " + member.method + "; not extracted",
+                           notes);
                     continue;
                 }
                 std::shared_ptr<archive::PendingFile> file =
                     tree->BeginFile(components, overwrite, problem);
                 if (!file) {
-                    settle(member, problem);
+                    settle(member, problem, notes);
                     continue;
                 }
                 inFlight.Add(components);
@@ -198,15 +223,19 @@ int RunExtract(const Request& request, const ToolContext& context) {
                 auto marked = std::make_shared<MarkedFile>(std::move(file));
                 auto decode = [&loop, member, marked](size_t worker) {
                     archive::PendingFile* target = marked->file.get();
+                    // The file of a MacBinary member is its data fork.
+                    archive::DecodeOptions options;
+                    options.macBinaryFork = true;
                     const archive::DecodeResult result = archive::DecodeMember(
                         loop.Input(), member, loop.Provider(worker),
                         [target](const uint8_t* data, size_t size) { return target->Write(data, size); },
-                        [target] { return target->WriteError(); });
+                        [target] { return target->WriteError(); }, options);
                     if (result.ok) return Verdict{};
-                    return Verdict{result.problem + "; not extracted", true};
+                    return Verdict{result.problem + "; not extracted", true, {}};
                 };
-                auto finish = [&, member, marked, components](Verdict& verdict) {
+                auto finish = [&, member, marked, components, notes](Verdict& verdict) {
                     inFlight.Remove(components);
+                    verdict.notes = notes;
                     // The file goes into place only at its turn; a failed one is removed.
                     if (verdict.problem.empty()) {
                         marked->file->Commit(AttributesOf(member), verdict.problem);
@@ -218,7 +247,7 @@ int RunExtract(const Request& request, const ToolContext& context) {
                 continue;
             }
         }
-        settle(member, std::string());
+        settle(member, std::string(), notes);
     }
     if (!stopped) pipeline.Drain();
     if (stopped) return kExitFailed;

@@ -3,6 +3,8 @@
 // records (MemberFacts).
 #include <cstdio>
 
+#include "tools/archive/MacBinary.h"
+#include "tools/archive/MemberDecoder.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/MemberFacts.h"
 #include "tools/lzh/MemberLoop.h"
@@ -36,6 +38,10 @@ int List(const Request& request, const ToolContext& context, bool verbose) {
                     member.method.c_str(), member.crc, TimeText(member.modificationTime).c_str(),
                     ShownName(member).c_str());
         if (verbose) {
+            // Whether MacLHA data is a MacBinary file shows only in its first 128 bytes.
+            if (archive::MayHoldMacBinary(member)) {
+                archive::ProbeMacBinary(loop.Input(), member, loop.Provider());
+            }
             std::string facts;
             for (const std::string& fact : MemberFacts(member)) {
                 facts += (facts.empty() ? "" : ", ") + fact;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/archive/TerminalText.h"
+
 namespace lzh {
 
 std::string OsName(uint8_t osId) {
@@ -15,6 +17,8 @@ std::string OsName(uint8_t osId) {
         case 'A': return "Amiga";
         case 'm': return "Macintosh";
         case '2': return "OS/2";
+        case '9': return "OS-9";
+        case 'K': return "OS-9/68k";
         default: break;
     }
     char text[16];
@@ -53,6 +57,16 @@ std::vector<std::string> MemberFacts(const archive::MemberHeader& member) {
         char text[32];
         std::snprintf(text, sizeof text, "MS-DOS attribute 0x%02x", member.msdosAttribute);
         facts.push_back(text);
+    }
+    if (member.macBinary) {
+        const archive::MacBinaryForks& forks = *member.macBinary;
+        facts.push_back("MacBinary: data fork " + std::to_string(forks.dataLength) +
+                        ", resource fork " + std::to_string(forks.resourceLength) + " bytes; " +
+                        (forks.dataLength != 0 || forks.resourceLength == 0 ? "data" : "resource") +
+                        " fork extracted");
+    }
+    if (!member.comment.empty()) {
+        facts.push_back("comment \"" + archive::EscapeForTerminal(member.comment) + "\"");
     }
     return facts;
 }

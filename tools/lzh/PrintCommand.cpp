@@ -37,9 +37,12 @@ int RunPrint(const Request& request, const ToolContext& context) {
     archive::MemberHeader member;
     while (loop.Next(member)) {
         if (!selection.Selects(member.path) || member.kind != archive::MemberKind::File) continue;
+        // A MacBinary member prints as its extracted file: the data fork.
+        archive::DecodeOptions options;
+        options.macBinaryFork = true;
         const archive::DecodeResult result = archive::DecodeMember(
             loop.Input(), member, provider, out,
-            [] { return std::string("cannot write standard output"); });
+            [] { return std::string("cannot write standard output"); }, options);
         if (writeFailed) {
             ReportError("p: cannot write standard output");
             return kExitFailed;

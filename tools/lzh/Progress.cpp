@@ -36,18 +36,22 @@ ProgressLine::~ProgressLine() { Clear(); }
 
 void ProgressLine::Advance(uint64_t bytes) {
     if (!active) return;
-    done += bytes;
+    done.fetch_add(bytes, std::memory_order_relaxed);
     const Clock::time_point now = Clock::now();
     if (now - start < kQuietStart) return;
+    // A worker that finds another drawing leaves the line to it.
+    std::unique_lock<std::mutex> lock(drawing, std::try_to_lock);
+    if (!lock.owns_lock()) return;
     if (drawnWidth != 0 && now - lastDraw < kRedrawInterval) return;
     Draw(now);
 }
 
 void ProgressLine::Draw(Clock::time_point now) {
     const double seconds = std::chrono::duration<double>(now - start).count();
-    std::string line = FormatBytes(static_cast<double>(done));
+    const uint64_t sofar = done.load(std::memory_order_relaxed);
+    std::string line = FormatBytes(static_cast<double>(sofar));
     if (total != 0) {
-        const uint64_t shown = done < total ? done : total;
+        const uint64_t shown = sofar < total ? sofar : total;
         line += " of " + FormatBytes(static_cast<double>(total));
         char percent[16];
         std::snprintf(percent, sizeof percent, " (%d%%)",
@@ -55,7 +59,7 @@ void ProgressLine::Draw(Clock::time_point now) {
                                        static_cast<double>(total)));
         line += percent;
     }
-    if (seconds > 0) line += ", " + FormatBytes(static_cast<double>(done) / seconds) + "/s";
+    if (seconds > 0) line += ", " + FormatBytes(static_cast<double>(sofar) / seconds) + "/s";
     const int width = static_cast<int>(line.size());
     // Spaces over what is left of a longer earlier line.
     std::fprintf(stderr, "\r%s%*s", line.c_str(), drawnWidth > width ? drawnWidth - width : 0, "");
@@ -65,6 +69,17 @@ void ProgressLine::Draw(Clock::time_point now) {
 }
 
 void ProgressLine::Clear() {
+    std::lock_guard<std::mutex> lock(drawing);
+    Erase();
+}
+
+void ProgressLine::Above(const std::function<void()>& print) {
+    std::lock_guard<std::mutex> lock(drawing);
+    Erase();
+    print();
+}
+
+void ProgressLine::Erase() {
     if (drawnWidth == 0) return;
     std::fprintf(stderr, "\r%*s\r", drawnWidth, "");
     std::fflush(stderr);

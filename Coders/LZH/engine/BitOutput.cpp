@@ -17,50 +17,51 @@ constexpr uint32_t LastChunkIndex = OutputChunkSize - 1;
 enum : int32_t { kWriteBitsAfterFirstByte = 1, kWriteBitsAfterSecondByte = 2 };
 
 // Appends the low `count` bits of `value` (0..16 bits; higher bits of value must be zero).
-int LZHCoderFrozen::WriteBits(int count, uint16_t value) {
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBits(int count, uint16_t value) {
     // x: the value; n: how many of its low bits are still to be stored once the pending byte
     // has been completed.
     uint32_t x = value;
     int n = count;
+    const auto saved = std::tie(x, n);
 
     // Reports a full chunk to the caller and keeps what is still to be written.
-    auto suspend = [&](int32_t tag) {
+    auto chunkFull = [&](int32_t tag) {
         if (outCount != nullptr) *outCount = chunkPos + 1;
-        PushValue(static_cast<int32_t>(x));
-        PushValue(n);
-        PushTag(tag);
-        return tag;
+        return Suspend(tag, saved);
     };
 
     const int32_t tag = PopTag();
-    if (tag == 0) {
+    if (tag != FreshEntry) {
+        RestoreValues(saved);
+        chunkPos = 0;  // the host has taken the full chunk
+    }
+    switch (tag) {
+    case FreshEntry:
         if (n < bitsFree) {
             bitsFree = static_cast<uint8_t>(bitsFree - n);
             bitBuffer = static_cast<uint8_t>(bitBuffer | (x << bitsFree));
-            return 0;
+            return Done;
         }
         n -= bitsFree;
         outBuffer[chunkPos] = static_cast<uint8_t>(bitBuffer | (x >> n));
-        if (chunkPos >= LastChunkIndex) return suspend(kWriteBitsAfterFirstByte);
+        if (chunkPos >= LastChunkIndex) return chunkFull(kWriteBitsAfterFirstByte);
         ++chunkPos;
-    } else {
-        n = PopValue();
-        x = static_cast<uint16_t>(PopValue());
-        chunkPos = 0;
-    }
-
-    if (tag != kWriteBitsAfterSecondByte) {
+        [[fallthrough]];
+    case kWriteBitsAfterFirstByte:
         if (n < 8) {
             bitsFree = static_cast<uint8_t>(8 - n);
             bitBuffer = static_cast<uint8_t>(x << bitsFree);
-            return 0;
+            return Done;
         }
         outBuffer[chunkPos] = static_cast<uint8_t>(x >> (n - 8));
-        if (chunkPos >= LastChunkIndex) return suspend(kWriteBitsAfterSecondByte);
+        if (chunkPos >= LastChunkIndex) return chunkFull(kWriteBitsAfterSecondByte);
         ++chunkPos;
+        [[fallthrough]];
+    case kWriteBitsAfterSecondByte:
+        break;
     }
 
     bitsFree = static_cast<uint8_t>(16 - n);
     bitBuffer = static_cast<uint8_t>(x << bitsFree);
-    return 0;
+    return Done;
 }

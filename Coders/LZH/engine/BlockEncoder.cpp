@@ -2,9 +2,10 @@
 // end of input) is written as one block with Huffman codes fitted to exactly its items. Every
 // writer can stop whenever the output chunk fills and go on at the same bit in the next call.
 //
-// The writers with many resume points are small state machines: `step` holds the point to run
-// next, the resume tags are the steps at which a write may suspend, and the remaining steps
-// (numbered after the tags) are never pushed.
+// Every writer is a switch on its resume tag: a fresh entry starts at the top, a resumed one at
+// the case label of its tag. The writers that loop are small state machines: `step` holds the
+// point to run next, the resume tags are the steps at which a write may suspend, and the
+// remaining steps (numbered after the tags) are never pushed.
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ constexpr int LongRunWidth = 9;
 // Aux lengths up to 6 take 3 bits; longer ones are 111, a 1 per unit above 7 and a closing 0.
 constexpr int LongestShortAuxLength = 6;
 constexpr int ShortAuxLengthWidth = 3;
+constexpr int UnaryLengthOffset = 3;                  // a long length L takes L - 3 bits
 constexpr int ZeroSkipWidth = 2;
 constexpr int MaxZeroSkip = 3;                        // zero lengths one skip field covers
 
@@ -50,40 +52,43 @@ enum : int32_t { kBufferItemWriteBlock = 1 };
 // Records one item (literal 0..255 with position 0, or match symbol 256..509 with its position)
 // and counts its frequencies. An item that needs a new flag byte when the buffer is past the
 // threshold first writes the buffered block, then starts the next block.
-int LZHCoderFrozen::BufferItem(uint16_t symbol, uint16_t position) {
-    const bool resumed = PopTag() == kBufferItemWriteBlock;
-    if (resumed) {
-        symbol = static_cast<uint16_t>(PopValue());
-        position = static_cast<uint16_t>(PopValue());
-    } else {
-        if (itemObserver != nullptr) itemObserver(itemObserverContext, symbol, position);
-        flagMask = static_cast<uint16_t>(flagMask >> 1);
-    }
-
-    if (resumed || flagMask == 0) {
-        flagMask = FirstItemFlag;
-        if (resumed || itemPos >= BlockFlushThreshold) {
-            if (WriteBlock() != 0) {
-                PushValue(position);
-                PushValue(symbol);
-                PushTag(kBufferItemWriteBlock);
-                return kBufferItemWriteBlock;
-            }
-            itemPos = 0;
-        }
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16_t position) {
+    const auto saved = std::tie(position, symbol);
+    // A new group of eight items starts with its flag byte.
+    auto openGroup = [&] {
         flagPos = itemPos;
         itemBuffer[itemPos++] = 0;
+    };
+
+    const int32_t tag = PopTag();
+    if (tag != FreshEntry) RestoreValues(saved);
+    switch (tag) {
+    case FreshEntry:
+        if (itemObserver != nullptr) itemObserver(itemObserverContext, symbol, position);
+        flagMask = static_cast<uint16_t>(flagMask >> 1);
+        if (flagMask != 0) break;  // the item joins the current group
+        flagMask = FirstItemFlag;
+        if (itemPos < BlockFlushThreshold) {
+            openGroup();
+            break;
+        }
+        [[fallthrough]];
+    case kBufferItemWriteBlock:
+        if (const RoutineResult r = WriteBlock(); r != Done) return StopAt(kBufferItemWriteBlock, r, saved);
+        itemPos = 0;
+        openGroup();
+        break;
     }
 
     itemBuffer[itemPos++] = static_cast<uint8_t>(symbol);
     ++symbolFreq[symbol];
-    if (symbol < FirstMatchSymbol) return 0;
+    if (symbol < FirstMatchSymbol) return Done;
 
     itemBuffer[flagPos] = static_cast<uint8_t>(itemBuffer[flagPos] | flagMask);
     itemBuffer[itemPos++] = static_cast<uint8_t>(position >> 8);
     itemBuffer[itemPos++] = static_cast<uint8_t>(position);
     ++positionFreq[PositionBitLength(position)];
-    return 0;
+    return Done;
 }
 
 // ------------------------------------------------------------------------------ WriteBlock
@@ -111,14 +116,11 @@ enum : int32_t {
 };
 
 // Writes the buffered items as one block: item count, the three tables, then the items.
-int LZHCoderFrozen::WriteBlock() {
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
     int32_t step = PopTag();
-    if (step == 0) step = kBlockBuildSymbolCode;
-
-    auto suspend = [&]() {
-        PushTag(step);
-        return step;
-    };
+    if (step == FreshEntry) step = kBlockBuildSymbolCode;
+    // The write of this step did not complete: the block goes on here.
+    auto stop = [&](RoutineResult callee) { return StopAt(step, callee); };
 
     for (;;) {
         switch (step) {
@@ -130,7 +132,7 @@ int LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockItemCount:
-            if (WriteBits(ItemCountWidth, blockItemCount) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(ItemCountWidth, blockItemCount); r != Done) return stop(r);
             if (codeRoot >= SymbolCount) {
                 CountLengthCodeFrequencies();
                 codeRoot = static_cast<uint16_t>(BuildHuffmanCode(LengthCodeCount, lengthCodeFreq, auxLen, auxCode));
@@ -141,42 +143,42 @@ int LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockLengthCodeTable:
-            if (WriteAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex) != 0) return suspend();
+            if (const RoutineResult r = WriteAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex); r != Done) return stop(r);
             step = kBlockSymbolLengths;
             break;
 
         case kBlockSingleLengthCount:
-            if (WriteBits(LengthCountWidth, 0) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(LengthCountWidth, 0); r != Done) return stop(r);
             step = kBlockSingleLengthValue;
             break;
 
         case kBlockSingleLengthValue:
-            if (WriteBits(LengthCountWidth, codeRoot) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(LengthCountWidth, codeRoot); r != Done) return stop(r);
             step = kBlockSymbolLengths;
             break;
 
         case kBlockSymbolLengths:
-            if (WriteSymbolLengths() != 0) return suspend();
+            if (const RoutineResult r = WriteSymbolLengths(); r != Done) return stop(r);
             step = kBlockBuildPositionCode;
             break;
 
         case kBlockSingleSymbolAuxCount:
-            if (WriteBits(LengthCountWidth, 0) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(LengthCountWidth, 0); r != Done) return stop(r);
             step = kBlockSingleSymbolAuxValue;
             break;
 
         case kBlockSingleSymbolAuxValue:
-            if (WriteBits(LengthCountWidth, 0) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(LengthCountWidth, 0); r != Done) return stop(r);
             step = kBlockSingleSymbolCount;
             break;
 
         case kBlockSingleSymbolCount:
-            if (WriteBits(SymbolCountWidth, 0) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(SymbolCountWidth, 0); r != Done) return stop(r);
             step = kBlockSingleSymbolValue;
             break;
 
         case kBlockSingleSymbolValue:
-            if (WriteBits(SymbolCountWidth, codeRoot) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(SymbolCountWidth, codeRoot); r != Done) return stop(r);
             step = kBlockBuildPositionCode;
             break;
 
@@ -187,18 +189,18 @@ int LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockPositionCodeTable:
-            if (WriteAuxLengths(encodePositionCodes, encodePositionWidth, NoSpecialIndex) != 0) return suspend();
+            if (const RoutineResult r = WriteAuxLengths(encodePositionCodes, encodePositionWidth, NoSpecialIndex); r != Done) return stop(r);
             itemReadPos = itemFlags = itemIndex = 0;
             step = kBlockNextItem;
             break;
 
         case kBlockSinglePositionCount:
-            if (WriteBits(encodePositionWidth, 0) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(encodePositionWidth, 0); r != Done) return stop(r);
             step = kBlockSinglePositionValue;
             break;
 
         case kBlockSinglePositionValue:
-            if (WriteBits(encodePositionWidth, codeRoot) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(encodePositionWidth, codeRoot); r != Done) return stop(r);
             itemReadPos = itemFlags = itemIndex = 0;
             step = kBlockNextItem;
             break;
@@ -207,7 +209,7 @@ int LZHCoderFrozen::WriteBlock() {
             if (itemIndex >= blockItemCount) {
                 std::fill_n(symbolFreq, SymbolCount, uint16_t{0});
                 std::fill_n(positionFreq, encodePositionCodes, uint16_t{0});
-                return 0;
+                return Done;
             }
             if (itemIndex % GroupSize == 0) {
                 itemFlags = itemBuffer[itemReadPos++];
@@ -218,7 +220,7 @@ int LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockMatchSymbol:
-            if (EmitSymbol(static_cast<uint16_t>(itemBuffer[itemReadPos] + FirstMatchSymbol)) != 0) return suspend();
+            if (const RoutineResult r = EmitSymbol(static_cast<uint16_t>(itemBuffer[itemReadPos] + FirstMatchSymbol)); r != Done) return stop(r);
             ++itemReadPos;
             itemPosition = static_cast<uint16_t>(itemBuffer[itemReadPos] << 8 | itemBuffer[itemReadPos + 1]);
             itemReadPos = static_cast<uint16_t>(itemReadPos + 2);
@@ -226,13 +228,13 @@ int LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockMatchPosition:
-            if (EmitPosition(itemPosition) != 0) return suspend();
+            if (const RoutineResult r = EmitPosition(itemPosition); r != Done) return stop(r);
             ++itemIndex;
             step = kBlockNextItem;
             break;
 
         case kBlockLiteralSymbol:
-            if (EmitSymbol(itemBuffer[itemReadPos]) != 0) return suspend();
+            if (const RoutineResult r = EmitSymbol(itemBuffer[itemReadPos]); r != Done) return stop(r);
             ++itemReadPos;
             ++itemIndex;
             step = kBlockNextItem;
@@ -240,7 +242,7 @@ int LZHCoderFrozen::WriteBlock() {
 
         default:
             // Only tags of this routine are ever popped here.
-            return 0;
+            return Done;
         }
     }
 }
@@ -296,30 +298,27 @@ enum : int32_t {
 };
 
 // Writes the symbol code's lengths with the length code; trailing zero lengths are dropped.
-int LZHCoderFrozen::WriteSymbolLengths() {
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
     int32_t step = PopTag();
-    if (step == 0) {
+    if (step == FreshEntry) {
         lenCount = SymbolCount;
         while (lenCount > 0 && symbolLen[lenCount - 1] == 0) --lenCount;
         step = kSymbolLengthsCount;
     }
 
-    auto suspend = [&]() {
-        PushTag(step);
-        return step;
-    };
+    auto stop = [&](RoutineResult callee) { return StopAt(step, callee); };
     auto writeLengthCode = [&](int symbol) { return WriteBits(auxLen[symbol], auxCode[symbol]); };
 
     for (;;) {
         switch (step) {
         case kSymbolLengthsCount:
-            if (WriteBits(SymbolCountWidth, static_cast<uint16_t>(lenCount)) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(SymbolCountWidth, static_cast<uint16_t>(lenCount)); r != Done) return stop(r);
             lenIndex = 0;
             step = kSymbolLengthsNext;
             break;
 
         case kSymbolLengthsNext:
-            if (lenIndex >= lenCount) return 0;
+            if (lenIndex >= lenCount) return Done;
             lenValue = symbolLen[lenIndex++];
             if (lenValue != 0) {
                 step = kSymbolLengthsLength;
@@ -348,53 +347,53 @@ int LZHCoderFrozen::WriteSymbolLengths() {
                 step = kSymbolLengthsNext;
                 break;
             }
-            if (writeLengthCode(ZeroLengthSymbol) != 0) return suspend();
+            if (const RoutineResult r = writeLengthCode(ZeroLengthSymbol); r != Done) return stop(r);
             ++lenValue;
             break;
 
         case kSymbolLengthsShortRun:
-            if (writeLengthCode(ShortZeroRunSymbol) != 0) return suspend();
+            if (const RoutineResult r = writeLengthCode(ShortZeroRunSymbol); r != Done) return stop(r);
             step = kSymbolLengthsShortRunSize;
             break;
 
         case kSymbolLengthsShortRunSize:
-            if (WriteBits(ShortRunWidth, static_cast<uint16_t>(zeroRun - ShortRunMin)) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(ShortRunWidth, static_cast<uint16_t>(zeroRun - ShortRunMin)); r != Done) return stop(r);
             step = kSymbolLengthsNext;
             break;
 
         case kSymbolLengthsRun19Zero:
-            if (writeLengthCode(ZeroLengthSymbol) != 0) return suspend();
+            if (const RoutineResult r = writeLengthCode(ZeroLengthSymbol); r != Done) return stop(r);
             step = kSymbolLengthsRun19Run;
             break;
 
         case kSymbolLengthsRun19Run:
-            if (writeLengthCode(ShortZeroRunSymbol) != 0) return suspend();
+            if (const RoutineResult r = writeLengthCode(ShortZeroRunSymbol); r != Done) return stop(r);
             step = kSymbolLengthsRun19Size;
             break;
 
         case kSymbolLengthsRun19Size:
             // One zero went out alone; the other 18 are a run of the longest short form.
-            if (WriteBits(ShortRunWidth, ShortRunMax - ShortRunMin) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(ShortRunWidth, ShortRunMax - ShortRunMin); r != Done) return stop(r);
             step = kSymbolLengthsNext;
             break;
 
         case kSymbolLengthsLongRun:
-            if (writeLengthCode(LongZeroRunSymbol) != 0) return suspend();
+            if (const RoutineResult r = writeLengthCode(LongZeroRunSymbol); r != Done) return stop(r);
             step = kSymbolLengthsLongRunSize;
             break;
 
         case kSymbolLengthsLongRunSize:
-            if (WriteBits(LongRunWidth, static_cast<uint16_t>(zeroRun - LongRunMin)) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(LongRunWidth, static_cast<uint16_t>(zeroRun - LongRunMin)); r != Done) return stop(r);
             step = kSymbolLengthsNext;
             break;
 
         case kSymbolLengthsLength:
-            if (writeLengthCode(lenValue + LengthSymbolOffset) != 0) return suspend();
+            if (const RoutineResult r = writeLengthCode(lenValue + LengthSymbolOffset); r != Done) return stop(r);
             step = kSymbolLengthsNext;
             break;
 
         default:
-            return 0;
+            return Done;
         }
     }
 }
@@ -414,49 +413,43 @@ enum : int32_t {
 // Writes the lengths auxLen[0..n-1] of a length or position code (trailing zeros dropped) with
 // a countWidth-bit count; after the length at index special - 1 a 2-bit field skips up to
 // three zero lengths (special is NoSpecialIndex for the position code).
-int LZHCoderFrozen::WriteAuxLengths(int n, int countWidth, int special) {
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWidth, int special) {
+    const auto saved = std::tie(special, countWidth, n);
     int32_t step = PopTag();
-    if (step != 0) {
-        n = PopValue();
-        countWidth = PopValue();
-        special = PopValue();
+    if (step != FreshEntry) {
+        RestoreValues(saved);
     } else {
         while (n > 0 && auxLen[n - 1] == 0) --n;
         step = kAuxLengthsCount;
     }
-
-    auto suspend = [&]() {
-        PushValue(special);
-        PushValue(countWidth);
-        PushValue(n);
-        PushTag(step);
-        return step;
-    };
+    auto stop = [&](RoutineResult callee) { return StopAt(step, callee, saved); };
 
     for (;;) {
         switch (step) {
         case kAuxLengthsCount:
-            if (WriteBits(countWidth, static_cast<uint16_t>(n)) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(countWidth, static_cast<uint16_t>(n)); r != Done) return stop(r);
             auxIndex = 0;
             step = kAuxLengthsNext;
             break;
 
         case kAuxLengthsNext:
-            if (auxIndex >= n) return 0;
+            if (auxIndex >= n) return Done;
             auxValue = auxLen[auxIndex++];
             step = auxValue <= LongestShortAuxLength ? kAuxLengthsShort : kAuxLengthsLong;
             break;
 
         case kAuxLengthsShort:
-            if (WriteBits(ShortAuxLengthWidth, static_cast<uint16_t>(auxValue)) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(ShortAuxLengthWidth, static_cast<uint16_t>(auxValue)); r != Done) return stop(r);
             step = kAuxLengthsAfterLength;
             break;
 
-        case kAuxLengthsLong:
+        case kAuxLengthsLong: {
             // auxValue - 3 bits: all ones but the last.
-            if (WriteBits(auxValue - 3, static_cast<uint16_t>((1u << (auxValue - 3)) - 2)) != 0) return suspend();
+            const int width = auxValue - UnaryLengthOffset;
+            if (const RoutineResult r = WriteBits(width, static_cast<uint16_t>((1u << width) - 2)); r != Done) return stop(r);
             step = kAuxLengthsAfterLength;
             break;
+        }
 
         case kAuxLengthsAfterLength:
             if (auxIndex != special) {
@@ -468,12 +461,12 @@ int LZHCoderFrozen::WriteAuxLengths(int n, int countWidth, int special) {
             break;
 
         case kAuxLengthsZeroSkip:
-            if (WriteBits(ZeroSkipWidth, static_cast<uint16_t>((auxIndex - special) & MaxZeroSkip)) != 0) return suspend();
+            if (const RoutineResult r = WriteBits(ZeroSkipWidth, static_cast<uint16_t>((auxIndex - special) & MaxZeroSkip)); r != Done) return stop(r);
             step = kAuxLengthsNext;
             break;
 
         default:
-            return 0;
+            return Done;
         }
     }
 }
@@ -483,13 +476,12 @@ int LZHCoderFrozen::WriteAuxLengths(int n, int countWidth, int special) {
 // Resume point of EmitSymbol: the symbol's code.
 enum : int32_t { kEmitSymbolCode = 1 };
 
-int LZHCoderFrozen::EmitSymbol(uint16_t symbol) {
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitSymbol(uint16_t symbol) {
     PopTag();  // a single resume point: WriteBits goes on by itself
-    if (WriteBits(symbolLen[symbol], symbolCode[symbol]) != 0) {
-        PushTag(kEmitSymbolCode);
-        return kEmitSymbolCode;
+    if (const RoutineResult r = WriteBits(symbolLen[symbol], symbolCode[symbol]); r != Done) {
+        return StopAt(kEmitSymbolCode, r);
     }
-    return 0;
+    return Done;
 }
 
 // Resume points of EmitPosition: the code of the bit length, then the extra bits.
@@ -497,30 +489,30 @@ enum : int32_t { kEmitPositionCode = 1, kEmitPositionExtraBits = 2 };
 
 // Writes a match position as the code of its bit length b and, for b >= 2, the b - 1 bits
 // below its leading 1.
-int LZHCoderFrozen::EmitPosition(uint16_t p) {
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitPosition(uint16_t p) {
+    const auto saved = std::tie(p);
     const int32_t tag = PopTag();
-    if (tag != 0) {
-        p = static_cast<uint16_t>(PopValue());
-    } else {
+    if (tag != FreshEntry) RestoreValues(saved);
+    switch (tag) {
+    case FreshEntry:
         posBits = PositionBitLength(p);
-    }
-
-    auto suspend = [&](int32_t resumeTag) {
-        PushValue(p);
-        PushTag(resumeTag);
-        return resumeTag;
-    };
-
-    if (tag != kEmitPositionExtraBits) {
-        if (WriteBits(auxLen[posBits], auxCode[posBits]) != 0) return suspend(kEmitPositionCode);
-    }
-    if (posBits >= 2) {
-        const int extraBits = posBits - 1;
-        if (WriteBits(extraBits, static_cast<uint16_t>(p & ((1u << extraBits) - 1))) != 0) {
-            return suspend(kEmitPositionExtraBits);
+        [[fallthrough]];
+    case kEmitPositionCode:
+        if (const RoutineResult r = WriteBits(auxLen[posBits], auxCode[posBits]); r != Done) {
+            return StopAt(kEmitPositionCode, r, saved);
         }
+        [[fallthrough]];
+    case kEmitPositionExtraBits:
+        if (posBits >= 2) {
+            const int extraBits = posBits - 1;
+            const auto extra = static_cast<uint16_t>(p & ((1u << extraBits) - 1));
+            if (const RoutineResult r = WriteBits(extraBits, extra); r != Done) {
+                return StopAt(kEmitPositionExtraBits, r, saved);
+            }
+        }
+        break;
     }
-    return 0;
+    return Done;
 }
 
 // ------------------------------------------------------------------------------ FinishEncoding
@@ -530,17 +522,15 @@ enum : int32_t { kFinishLastBlock = 1, kFinishFlush = 2 };
 
 // Writes the items still buffered as the last block (an empty block if there are none) and
 // completes the last byte with zero bits.
-int LZHCoderFrozen::FinishEncoding() {
-    const int32_t tag = PopTag();
-    if (tag != kFinishFlush) {
-        if (WriteBlock() != 0) {
-            PushTag(kFinishLastBlock);
-            return kFinishLastBlock;
-        }
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::FinishEncoding() {
+    switch (PopTag()) {
+    case FreshEntry:
+    case kFinishLastBlock:
+        if (const RoutineResult r = WriteBlock(); r != Done) return StopAt(kFinishLastBlock, r);
+        [[fallthrough]];
+    case kFinishFlush:
+        if (const RoutineResult r = WriteBits(FlushBits, 0); r != Done) return StopAt(kFinishFlush, r);
+        break;
     }
-    if (WriteBits(FlushBits, 0) != 0) {
-        PushTag(kFinishFlush);
-        return kFinishFlush;
-    }
-    return 0;
+    return Done;
 }

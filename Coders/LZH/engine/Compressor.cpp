@@ -15,7 +15,9 @@
 //
 // CompressBuffer suspends when the window needs the next input block (ResultInputConsumed) or
 // when the output chunk is full (ResultOk), and resumes at the same point on the next call.
-// All state lives in members; only resume tags go on the continuation stack.
+// All state lives in members; only resume tags go on the continuation stack. The loop is a
+// switch on its resume tag, like every resumable routine: the tags are the call sites that may
+// suspend, and the steps numbered after them are internal, never pushed.
 #include <algorithm>
 #include <cstring>
 
@@ -47,6 +49,8 @@ enum : int32_t {
     kCompressMatch = 3,    // BufferItem of a match
     kCompressSkip = 4,     // AdvanceWindow over the rest of a match
     kCompressFinish = 5,   // FinishEncoding
+    kCompressNextPosition, // internal steps, never pushed: the next position of the window,
+    kCompressSkipNext,     // the next position inside a match
 };
 
 // Resume point of AdvanceWindow: waiting for a block at a window shift or during a refill.
@@ -129,35 +133,31 @@ bool LZHCoderFrozen::FirstFill() {
     return true;
 }
 
-int LZHCoderFrozen::AdvanceWindow() {
-    if (PopTag() == kAdvanceAwaitBlock) {
-        if (!TakeRefillBlock()) {
-            PushTag(kAdvanceAwaitBlock);
-            return kAdvanceAwaitBlock;
-        }
-    } else {
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::AdvanceWindow() {
+    switch (PopTag()) {
+    case FreshEntry:
         ++curPos;
         --lookahead;
-        if (curPos == ShiftPos) {
-            std::memmove(window, window + Dict, ShiftLength);
-            // The part of the current block kept back at the last refill goes in first.
-            CopyBytes(window + RefillStart, blockData + heldOffset, heldLength);
-            lookahead += static_cast<int32_t>(heldLength);
-            fillNeed -= static_cast<int32_t>(heldLength);
-            fillIndex = static_cast<uint32_t>(RefillStart) + heldLength;
-            heldOffset = heldLength = 0;
-            if (inputEnded == 0) {
-                // curPos stays at ShiftPos until the caller has handed over the next block.
-                PushTag(kAdvanceAwaitBlock);
-                return kAdvanceAwaitBlock;
-            }
-            fillNeed = Dict;
-            curPos = Dict;
-        }
+        if (curPos != ShiftPos) break;
+        std::memmove(window, window + Dict, ShiftLength);
+        // The part of the current block kept back at the last refill goes in first.
+        CopyBytes(window + RefillStart, blockData + heldOffset, heldLength);
+        lookahead += static_cast<int32_t>(heldLength);
+        fillNeed -= static_cast<int32_t>(heldLength);
+        fillIndex = static_cast<uint32_t>(RefillStart) + heldLength;
+        heldOffset = heldLength = 0;
+        // curPos stays at ShiftPos until the caller has handed over the next block.
+        if (inputEnded == 0) return Suspend(kAdvanceAwaitBlock);
+        fillNeed = Dict;
+        curPos = Dict;
+        break;
+    case kAdvanceAwaitBlock:
+        if (!TakeRefillBlock()) return Suspend(kAdvanceAwaitBlock);
+        break;
     }
     RemoveOldString();
     InsertString();
-    return 0;
+    return Done;
 }
 
 bool LZHCoderFrozen::TakeRefillBlock() {
@@ -206,72 +206,80 @@ CoderResult LZHCoderFrozen::CompressBuffer(uint8_t* out, uint32_t outSize, uint3
     }
     const CoderResult result = RunCompressLoop(tag);
     if (result == ResultInputConsumed) ReleaseBlock();
-    // A suspension deeper than the stacks hold cannot be resumed: the run fails.
-    if (StacksOverflowed()) status = ResultCorruptData;
-    return Succeeded(status) ? result : status;
+    return EndBufferCall(result);
 }
 
-// Lazy matching over the window. A resumed call jumps straight to the call that suspended; the
+// Lazy matching over the window. A resumed call goes straight to the call that suspended; the
 // callee resumes itself from its own tag.
 CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
-    switch (tag) {
-    case kCompressAdvance: goto advance;
-    case kCompressLiteral: goto literal;
-    case kCompressMatch: goto match;
-    case kCompressSkip: goto skip;
-    case kCompressFinish: goto finish;
-    default: break;
-    }
+    int32_t step = tag == FreshEntry ? kCompressNextPosition : tag;
+    // A callee did not complete: the loop goes on at this step with the same call.
+    auto stop = [&](RoutineResult callee, CoderResult suspendedFor) {
+        StopAt(step, callee);
+        return callee == Suspended ? suspendedFor : status;
+    };
 
-    while (lookahead > 0) {
-        prevMatchLen = matchLen;
-        prevMatchPos = matchPos;
-    advance:
-        if (AdvanceWindow() != 0) {
-            PushTag(kCompressAdvance);
-            return ResultInputConsumed;
-        }
-        if (matchLen > lookahead) matchLen = lookahead;
-
-        // Lazy matching: the previous position's match is used only if it is long enough and
-        // the match here is not longer; equal lengths keep the earlier match.
-        if (matchLen > prevMatchLen || prevMatchLen < MatchThreshold) {
-        literal:
-            if (BufferItem(window[curPos - 1], 0) != 0) {
-                PushTag(kCompressLiteral);
-                return ResultOk;
+    for (;;) {
+        switch (step) {
+        case kCompressNextPosition:
+            if (lookahead <= 0) {
+                step = kCompressFinish;
+                break;
             }
-            continue;
-        }
+            prevMatchLen = matchLen;
+            prevMatchPos = matchPos;
+            step = kCompressAdvance;
+            [[fallthrough]];
+        case kCompressAdvance:
+            if (const RoutineResult r = AdvanceWindow(); r != Done) return stop(r, ResultInputConsumed);
+            if (matchLen > lookahead) matchLen = lookahead;
+            // Lazy matching: the previous position's match is used only if it is long enough
+            // and the match here is not longer; equal lengths keep the earlier match.
+            step = matchLen > prevMatchLen || prevMatchLen < MatchThreshold ? kCompressLiteral : kCompressMatch;
+            break;
 
-    match:
-        // Symbol 256.. for lengths 3..; the position value is the distance minus 1. The mask
-        // keeps it right across a window shift between finding the match and emitting it.
-        if (BufferItem(static_cast<uint16_t>(prevMatchLen + MatchSymbolOffset),
-                       static_cast<uint16_t>((curPos - prevMatchPos - 2) & (Dict - 1))) != 0) {
-            PushTag(kCompressMatch);
-            return ResultOk;
-        }
+        case kCompressLiteral:
+            if (const RoutineResult r = BufferItem(window[curPos - 1], 0); r != Done) return stop(r, ResultOk);
+            step = kCompressNextPosition;
+            break;
 
-        // Step over the rest of the match; curPos ends on the first byte after it.
-        --prevMatchLen;
-        while (prevMatchLen > 0) {
-        skip:
-            if (AdvanceWindow() != 0) {
-                PushTag(kCompressSkip);
-                return ResultInputConsumed;
-            }
+        case kCompressMatch: {
+            // Symbol 256.. for lengths 3..; the position value is the distance minus 1. The
+            // mask keeps it right across a window shift between finding the match and emitting
+            // it.
+            const auto symbol = static_cast<uint16_t>(prevMatchLen + MatchSymbolOffset);
+            const auto position = static_cast<uint16_t>((curPos - prevMatchPos - 2) & (Dict - 1));
+            if (const RoutineResult r = BufferItem(symbol, position); r != Done) return stop(r, ResultOk);
+            // Step over the rest of the match; curPos ends on the first byte after it.
             --prevMatchLen;
+            step = kCompressSkipNext;
+            break;
         }
-        if (matchLen > lookahead) matchLen = lookahead;
-    }
 
-finish:
-    if (FinishEncoding() != 0) {
-        PushTag(kCompressFinish);
-        return ResultOk;
+        case kCompressSkipNext:
+            if (prevMatchLen <= 0) {
+                if (matchLen > lookahead) matchLen = lookahead;
+                step = kCompressNextPosition;
+                break;
+            }
+            step = kCompressSkip;
+            [[fallthrough]];
+        case kCompressSkip:
+            if (const RoutineResult r = AdvanceWindow(); r != Done) return stop(r, ResultInputConsumed);
+            --prevMatchLen;
+            step = kCompressSkipNext;
+            break;
+
+        case kCompressFinish:
+            if (const RoutineResult r = FinishEncoding(); r != Done) return stop(r, ResultOk);
+            *outCount = chunkPos;
+            encodeFinished = true;
+            return ResultInputConsumed;
+
+        default:
+            // Only tags of this routine are ever popped here; anything else starts afresh.
+            step = kCompressNextPosition;
+            break;
+        }
     }
-    *outCount = chunkPos;
-    encodeFinished = true;
-    return ResultInputConsumed;
 }

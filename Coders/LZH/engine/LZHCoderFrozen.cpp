@@ -63,15 +63,14 @@ void LZHCoderFrozen::ResetEngine() {
     firstFillPending = 1;
     inputEnded = 0;
     fillIndex = static_cast<uint32_t>(DictSize);
-    fillNeed = DictSize + 256;
+    fillNeed = DictSize + MaxMatch;
     heldOffset = 0;
     heldLength = 0;
 
-    // Only ever run on an engine that holds no arrays: every run gets a new engine.
-    inputCopy = nullptr;
-    readSymbolLen = readAuxLen = symbolLookup = auxLookup = treeLeft = treeRight = nullptr;
-    dictionary = nullptr;
-    window = itemBuffer = nullptr;
+    // Every run gets a new engine, so there is nothing to release in practice; an engine that
+    // is initialised again gives back the arrays of its earlier run rather than losing them.
+    FreeEncoderArrays();
+    FreeDecoderArrays();
 
     EmptyStacks();
 
@@ -93,6 +92,16 @@ void LZHCoderFrozen::ResetEngine() {
     awaitingBlock = false;
     decodeFinished = false;
     encodeFinished = false;
+}
+
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::Fail(CoderResult failure) {
+    status = failure;
+    return Failed;
+}
+
+CoderResult LZHCoderFrozen::EndBufferCall(CoderResult result) {
+    if (StacksOverflowed()) Fail(ResultCorruptData);
+    return Succeeded(status) ? result : status;
 }
 
 bool LZHCoderFrozen::AllocateDecoderArrays() {
@@ -127,7 +136,7 @@ bool LZHCoderFrozen::AllocateEncoderArrays() {
     // the item buffer start zeroed too.
     dictionary = new (std::nothrow) LZHDictionary::DictionaryArrays();
     if (dictionary != nullptr &&
-        AllocateZeroed(window, static_cast<size_t>(2 * DictSize + 257)) &&
+        AllocateZeroed(window, static_cast<size_t>(EncoderWindowSize)) &&
         AllocateZeroed(itemBuffer, ItemBufferSize)) {
         return true;
     }
@@ -144,15 +153,15 @@ void LZHCoderFrozen::FreeEncoderArrays() {
 
 CoderResult LZHCoderFrozen::InitUncompress(CoderBufferInfo* info, uint32_t method) {
     if (info == nullptr) return ResultInvalidArgument;
+    // The coder object passes only decodable methods; anything else is refused rather than
+    // read as some other method.
+    if (!IsDecodableMethod(method)) return ResultInvalidArgument;
     ResetEngine();
-    // The coder object passes only methods 4 to 7; anything else is clamped to a valid row
-    // so that the tables below are never indexed out of range.
-    uint32_t row = method >= FirstMethod && method <= LastMethod ? method - FirstMethod : 2;
-    const MethodParameters& params = Methods[row];
+    const MethodParameters& params = ParametersOf(method);
     decodeDictBits = params.dictBits;
     decodePositionWidth = params.positionWidth;
     windowSize = params.windowSize;
-    decodePositionCodes = static_cast<uint8_t>(decodeDictBits + 1);
+    decodePositionCodes = params.positionCodes;
     if (!AllocateDecoderArrays()) return ResultNoEngine;
     outputPos = 0;
     producedTotal = 0;

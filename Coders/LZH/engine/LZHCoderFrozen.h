@@ -53,6 +53,12 @@ public:
     // The engine is a plain state record for its own routines and for white-box tests.
     // ---------------------------------------------------------------- shell (LZHCoderFrozen.cpp)
     void ResetEngine();
+    // The one place where a routine's failure is recorded: status takes it, and the routine
+    // reports Failed to its caller.
+    RoutineResult Fail(CoderResult failure);
+    // What a buffer call returns: its own result, or status once the run has failed. A
+    // suspension deeper than the stacks hold cannot be resumed and fails the run here.
+    CoderResult EndBufferCall(CoderResult result);
     bool AllocateDecoderArrays();
     void FreeDecoderArrays();
     bool AllocateEncoderArrays();
@@ -86,7 +92,7 @@ public:
     void BuildFastTables();
 
     // ---------------------------------------------------------------- bit output (BitOutput.cpp)
-    int WriteBits(int count, uint16_t value);
+    RoutineResult WriteBits(int count, uint16_t value);
 
     // ---------------------------------------------------------------- Huffman (Huffman.cpp)
     int BuildHuffmanCode(int n, uint16_t* freq, uint8_t* lengths, uint16_t* codes);
@@ -96,14 +102,14 @@ public:
     void AssignCanonicalCodes(int n, const uint8_t* lengths, uint16_t* codes);
 
     // ---------------------------------------------------------------- block encoder (BlockEncoder.cpp)
-    int BufferItem(uint16_t symbol, uint16_t position);
-    int WriteBlock();
+    RoutineResult BufferItem(uint16_t symbol, uint16_t position);
+    RoutineResult WriteBlock();
     void CountLengthCodeFrequencies();
-    int WriteSymbolLengths();
-    int WriteAuxLengths(int n, int countWidth, int special);
-    int EmitSymbol(uint16_t symbol);
-    int EmitPosition(uint16_t p);
-    int FinishEncoding();
+    RoutineResult WriteSymbolLengths();
+    RoutineResult WriteAuxLengths(int n, int countWidth, int special);
+    RoutineResult EmitSymbol(uint16_t symbol);
+    RoutineResult EmitPosition(uint16_t p);
+    RoutineResult FinishEncoding();
 
     // ---------------------------------------------------------------- dictionary (Dictionary.cpp)
     void ResetDictionary();
@@ -137,7 +143,7 @@ public:
     }
 
     // ---------------------------------------------------------------- compressor (Compressor.cpp)
-    int AdvanceWindow();
+    RoutineResult AdvanceWindow();
     void ResetEncoderState();
     bool FirstFill();                  // false: the window wants more input before it starts
     bool TakeRefillBlock();            // false: the window still wants more input
@@ -212,26 +218,27 @@ public:
     uint8_t* outBuffer = nullptr;
     uint32_t* outCount = nullptr;
 
-    // Huffman construction
-    uint16_t symbolFreq[1020] = {};
-    uint16_t positionFreq[34] = {};
-    uint16_t lengthCodeFreq[38] = {};
-    uint8_t symbolLen[511] = {};
-    uint16_t symbolCode[511] = {};
-    uint8_t auxLen[20] = {};
-    uint16_t auxCode[20] = {};
-    uint16_t leftChild[1020] = {};
-    uint16_t rightChild[1020] = {};
-    int32_t heap[511] = {};
+    // Huffman construction. The frequencies of a code's n symbols are followed by the weights of
+    // its n - 1 internal nodes; the heap counts from 1; depths run from 0 to MaxCodeLength.
+    uint16_t symbolFreq[2 * LZHFormat::SymbolCount] = {};
+    uint16_t positionFreq[2 * LZHFormat::MaxPositionCodes] = {};
+    uint16_t lengthCodeFreq[2 * LZHFormat::LengthCodeCount] = {};
+    uint8_t symbolLen[LZHFormat::MaxSymbolLengths] = {};
+    uint16_t symbolCode[LZHFormat::MaxSymbolLengths] = {};
+    uint8_t auxLen[LZHFormat::MaxAuxLengths] = {};
+    uint16_t auxCode[LZHFormat::MaxAuxLengths] = {};
+    uint16_t leftChild[2 * LZHFormat::SymbolCount] = {};
+    uint16_t rightChild[2 * LZHFormat::SymbolCount] = {};
+    int32_t heap[LZHFormat::SymbolCount + 1] = {};
     int32_t heapSize = 0;
     int32_t leafLimit = 0;
     int16_t depth = 0;
-    uint16_t depthCount[18] = {};
+    uint16_t depthCount[LZHFormat::MaxCodeLength + 2] = {};
     uint16_t* sortCursor = nullptr;
     const uint16_t* heapFreq = nullptr;  // frequencies of the build in progress (SiftDown)
 
     // Block encoder
-    uint8_t* itemBuffer = nullptr;  // 32,769
+    uint8_t* itemBuffer = nullptr;  // ItemBufferSize
     uint16_t itemPos = 0;
     uint16_t flagPos = 0;
     uint16_t flagMask = 0;
@@ -250,7 +257,7 @@ public:
     uint16_t posBits = 0;
 
     // Dictionary and window
-    uint8_t* window = nullptr;      // 2 * DictSize + 257
+    uint8_t* window = nullptr;      // EncoderWindowSize
     LZHDictionary::DictionaryArrays* dictionary = nullptr;  // nodes, leaves and chain heads
     uint16_t freeHead = 0;
     int32_t curPos = 0;

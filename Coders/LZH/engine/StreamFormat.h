@@ -41,14 +41,9 @@ inline constexpr int EncoderPositionWidth = 5;
 inline constexpr int ItemBufferSize = 32769;
 inline constexpr int BlockFlushThreshold = 32744;
 
-// Dictionary array sizes (entries).
-inline constexpr int ChainPrevSize = 2 * EncoderDictSize + 2;                    // 32,770
-inline constexpr int ChainNextSize = 57569;
-inline constexpr int NodeDepthSize = EncoderDictSize + 257;                      // 16,641
-inline constexpr int ParentOfSize = 2 * EncoderDictSize + 2;                     // 32,770
-inline constexpr int NodePosSize = EncoderDictSize + 257;                        // 16,641
-inline constexpr int WindowSize = 2 * EncoderDictSize + 257;
-inline constexpr int ChildCountSize = EncoderDictSize + 256;
+// The compressor's window: history, the stretch the positions walk through, and the lookahead
+// that a MaxMatch-byte comparison from the last position reads, with one byte to spare.
+inline constexpr int EncoderWindowSize = 2 * EncoderDictSize + MaxMatch + 1;  // 33,025
 
 // Parameters of the four decodable methods, indexed by method - 4.
 struct MethodParameters {
@@ -65,5 +60,20 @@ inline constexpr MethodParameters Methods[4] = {
 };
 inline constexpr uint32_t FirstMethod = 4;
 inline constexpr uint32_t LastMethod = 7;
+static_assert(LastMethod - FirstMethod + 1 == sizeof Methods / sizeof Methods[0]);
+inline constexpr int MaxPositionCodes = 17;  // lh7's, the most of any method
+static_assert(Methods[LastMethod - FirstMethod].positionCodes == MaxPositionCodes);
+// A method codes every bit length of its positions: 0 to dictBits.
+static_assert([] {
+    for (const MethodParameters& m : Methods) {
+        if (m.positionCodes != m.dictBits + 1) return false;
+    }
+    return true;
+}());
+
+// The methods the decompressor reads: lh4 to lh7.
+constexpr bool IsDecodableMethod(uint32_t method) { return method >= FirstMethod && method <= LastMethod; }
+// The parameters of a decodable method.
+constexpr const MethodParameters& ParametersOf(uint32_t method) { return Methods[method - FirstMethod]; }
 
 }  // namespace LZHFormat
