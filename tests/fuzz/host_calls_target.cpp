@@ -43,8 +43,17 @@ struct Coder {
     uint32_t window = 0;
     uint64_t expected = 0;
     uint64_t delivered = 0;
-    std::vector<uint8_t> compressOut = std::vector<uint8_t>(kCompressChunk);
-    std::vector<uint8_t> decodeOut = std::vector<uint8_t>(kDecodeBuffer);
+    // Output buffers, made at the first buffer call: most sequences never get that far.
+    std::vector<uint8_t> compressOut;
+    std::vector<uint8_t> decodeOut;
+    uint8_t* CompressOut() {
+        if (compressOut.empty()) compressOut.resize(kCompressChunk);
+        return compressOut.data();
+    }
+    uint8_t* DecodeOut() {
+        if (decodeOut.empty()) decodeOut.resize(kDecodeBuffer);
+        return decodeOut.data();
+    }
 };
 
 struct Model {
@@ -260,7 +269,7 @@ void Step(Model& model, fuzz::InputBytes& input) {
             for (int i = 0; i < calls; ++i) {
                 uint32_t produced = 0;
                 const CoderResult r = f.CompressBuffer(coder ? coder->handle : 0,
-                                                       coder ? coder->compressOut.data() : nullptr,
+                                                       coder ? coder->CompressOut() : nullptr,
                                                        kCompressChunk, &produced);
                 if (coder == nullptr) return Expect(r, ResultInvalidArgument, "Coder_CompressBuffer(null)");
                 if (!coder->compressOpen) return Expect(r, ResultNotReady, "Coder_CompressBuffer outside a run");
@@ -337,7 +346,7 @@ void Step(Model& model, fuzz::InputBytes& input) {
             for (int i = 0; i < calls; ++i) {
                 uint32_t produced = 0;
                 const CoderResult r = f.UncompressBuffer(coder ? coder->handle : 0,
-                                                         coder ? coder->decodeOut.data() : nullptr,
+                                                         coder ? coder->DecodeOut() : nullptr,
                                                          kDecodeBuffer, &produced);
                 if (coder == nullptr) return Expect(r, ResultInvalidArgument, "Coder_UncompressBuffer(null)");
                 if (!coder->uncompressOpen) return Expect(r, ResultNotReady, "Coder_UncompressBuffer outside a run");
