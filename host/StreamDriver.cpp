@@ -128,6 +128,8 @@ StreamOutcome DecompressStream(CoderSession& session, int32_t method, uint64_t e
         if (!ReadBlock(in, block.data(), blockSize, filled, error)) return Fail(outcome, error);
         outcome.bytesIn += filled;
         const bool lastBlock = filled < blockSize;
+        outcome.inputEnded = lastBlock;
+        outcome.lastBlockSize = filled;
         result = f.PrepareUncompressBuffer(coder, block.data(), static_cast<uint32_t>(filled));
         outcome.result = result;
         if (!Succeeded(result)) return Fail(outcome, "handing over input failed: " + DescribeResult(result));

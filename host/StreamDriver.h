@@ -27,6 +27,8 @@ struct StreamOutcome {
     std::string error;       // empty when ok
     uint64_t bytesIn = 0;    // bytes read from the reader
     uint64_t bytesOut = 0;   // bytes handed to the writer
+    bool inputEnded = false;  // the reader reported its end (a short block was handed over)
+    uint64_t lastBlockSize = 0;  // the size of the block handed over last
     CoderResult result = 0;  // the last result the coder returned
 };
 

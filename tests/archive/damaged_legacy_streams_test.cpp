@@ -44,9 +44,11 @@ TEST_P(DamagedLegacyData, CutsAtEveryLengthEndEarly) {
     for (const auto& member : clean.members) {
         SCOPED_TRACE(member.header.path);
         const auto begin = archiveBytes.begin() + static_cast<long>(member.header.dataOffset);
-        const std::vector<uint8_t> packed(begin, begin + static_cast<long>(member.header.packedSize));
+        const std::vector<uint8_t> packed(begin,
+                                          begin + static_cast<long>(member.header.packedSize));
         for (size_t length = 0; length < packed.size(); ++length) {
-            const std::vector<uint8_t> cut(packed.begin(), packed.begin() + static_cast<long>(length));
+            const std::vector<uint8_t> cut(packed.begin(),
+                                           packed.begin() + static_cast<long>(length));
             std::string output;
             const auto outcome = Decode(GetParam(), cut, member.header.originalSize, output);
             EXPECT_LE(output.size(), member.header.originalSize);
@@ -71,7 +73,8 @@ TEST_P(DamagedLegacyData, FlippedBitsNeverPassAsGood) {
         if (member.packedSize == 0) continue;
         for (int trial = 0; trial < 150; ++trial) {
             std::vector<uint8_t> damaged = archiveBytes;
-            const size_t at = static_cast<size_t>(member.dataOffset + random.Next() % member.packedSize);
+            const size_t at =
+                static_cast<size_t>(member.dataOffset + random.Next() % member.packedSize);
             damaged[at] ^= static_cast<uint8_t>(1u << (random.Next() % 8));
             const auto decoded = DecodeBytes(damaged);
             ASSERT_EQ(decoded.members.size(), clean.members.size());

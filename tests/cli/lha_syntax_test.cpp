@@ -152,11 +152,13 @@ TEST(VerboseList, ShowsWhatTheHeaderRecords) {
     dos.osId = 'M';
     MemberSpec other = Stored("x.dat", "x");
     other.osId = 'Q';
+    other.extraExtended.push_back({0x3F, "made on a \x1b[31mred\x1b[0m day"});
     WriteFile(work / "a.lzh", testarchive::EncodeArchive({unix, dos, other}));
     const RunResult result = RunLzh({"v", work / "a.lzh"});
     ASSERT_TRUE(result.Exited(0)) << result.Describe();
     for (const char* text : {"level 1, Unix, -rwxr-x---, owner 1234/56", "level 0, MS-DOS",
-                             "level 2, OS 'Q'", "bin/tool", "3 members"}) {
+                             "level 2, OS 'Q', comment \"made on a \\e[31mred\\e[0m day\"",
+                             "bin/tool", "3 members"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
     }
     // The plain list has none of it.

@@ -45,7 +45,63 @@ TEST_P(RawStreams, PeerMadeStreamDecodesToTheOriginal) {
     const std::string tooMuch = std::to_string(original.size() + 100000);
     result = RunLzh({"decompress", "--size", tooMuch, "--method", std::to_string(method)}, options);
     EXPECT_TRUE(result.Exited(1)) << result.Describe();
-    EXPECT_NE(result.err.find("lzh: decompress: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("lzh: decompress: input ended after "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(" of " + tooMuch + " bytes"), std::string::npos) << result.err;
+}
+
+// Input that goes on after the stream of the given size ended fails the run, whether the
+// decoder was never handed it (more than a block behind the stream) or was handed it in the
+// stream's last block; a stream cut short says that its input ended.
+TEST_P(RawStreams, InputLeftAfterTheStreamOrTooLittleOfIt) {
+    const int method = GetParam();
+    TempDir work;
+    const std::string original = ReadFile(std::string(LZH_CORPUS_DIR) + "/alice29.txt");
+    WriteFile(work / "src/alice29.txt", original);
+    ASSERT_TRUE(MakeJlhaArchive(work / "src", work / "a.lzh", 2, method, {"alice29.txt"}));
+    std::string error;
+    auto input = archive::FileInput::Open(work / "a.lzh", error);
+    ASSERT_TRUE(input) << error;
+    archive::ArchiveReader reader(*input, "a.lzh");
+    archive::MemberHeader member;
+    ASSERT_EQ(reader.Next(member, error), archive::ArchiveReader::Step::Member) << error;
+    const std::string packed =
+        ReadFile(work / "a.lzh").substr(member.dataOffset, member.packedSize);
+
+    std::string junk;
+    for (uint32_t i = 0; i < 300000; ++i) junk += static_cast<char>((i * 7919u) >> 3);
+    struct Case {
+        std::string label;
+        std::string stream;
+        std::string message;  // empty: decodes fine
+    };
+    const std::vector<Case> cases = {
+        {"whole", packed, ""},
+        {"junk in the last block", packed + junk.substr(0, 100), "100 bytes of input left"},
+        {"zero bytes behind", packed + std::string(8, '\0'), "8 bytes of input left"},
+        {"junk never handed over", packed + junk, " bytes of input left"},
+        {"cut short", packed.substr(0, packed.size() / 2),
+         "input ended after "},
+        {"empty", "", "input ended after 0 of " + std::to_string(original.size()) + " bytes"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(work / "stream", c.stream);
+        RunOptions options;
+        options.stdinFile = work / "stream";
+        options.stdoutFile = work / "decoded";
+        const RunResult result =
+            RunLzh({"decompress", "--method", std::to_string(method), "--size",
+                    std::to_string(original.size())},
+                   options);
+        if (c.message.empty()) {
+            EXPECT_TRUE(result.Exited(0)) << c.label << result.Describe();
+            EXPECT_TRUE(ReadFile(work / "decoded") == original) << c.label;
+        } else {
+            EXPECT_TRUE(result.Exited(1)) << c.label << result.Describe();
+            EXPECT_NE(result.err.find(c.message), std::string::npos) << c.label << result.err;
+            EXPECT_EQ(result.err.find("corrupt"), std::string::npos) << c.label << result.err;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, RawStreams, ::testing::Values(5, 6, 7),

@@ -1,5 +1,5 @@
 // Archives of the older methods (-lh1-, -lzs-, -lz5-) that jLHA writes at header levels 0 to
-// 3 from larger inputs than the committed fixtures: texts and random bytes long enough for the
+// 3 (and of -lh5- and -lh7- at level 3) from larger inputs than the committed fixtures: texts and random bytes long enough for the
 // -lh1- tree to be rebuilt several times, long runs, binary data. lhasa confirms each archive;
 // `lzh t` passes it and `lzh x` gives back every input byte for byte.
 #include <gtest/gtest.h>
@@ -50,14 +50,14 @@ std::vector<std::string> WriteInputs(const std::string& dir) {
 class JlhaLegacyMethods : public ::testing::TestWithParam<LegacyCase> {};
 
 TEST_P(JlhaLegacyMethods, LhasaAndLzhAgreeOnEveryByte) {
-    const std::string forceDir = LZH_JLHA_FORCE_DIR;
-    ASSERT_TRUE(Exists(forceDir + "/Force.class"))
+    const std::string makerDir = LZH_JLHA_FIXTURE_DIR;
+    ASSERT_TRUE(Exists(makerDir + "/JlhaFixture.class"))
         << "the jLHA fixture maker was not compiled: javac is missing (apt-get install "
            "default-jdk-headless libjlha-java; scripts/test-all installs them)";
     ScratchDir dir;
     MakeDirectories(dir / "in");
     const std::vector<std::string> names = WriteInputs(dir / "in");
-    Argv make{"java", "-cp", "/usr/share/java/jlha.jar:" + forceDir, "Force",
+    Argv make{"java", "-cp", "/usr/share/java/jlha.jar:" + makerDir, "JlhaFixture",
               GetParam().method, std::to_string(GetParam().level), dir / "a.lzh"};
     make.insert(make.end(), names.begin(), names.end());
     const RunResult made = RunTool(make, dir / "in");
@@ -85,6 +85,9 @@ std::vector<LegacyCase> AllCases() {
     for (const char* method : {"-lh1-", "-lzs-", "-lz5-"}) {
         for (int level = 0; level <= 3; ++level) cases.push_back({method, level});
     }
+    // Level 3 with the plug-in's methods, which the jlha command does not write.
+    cases.push_back({"-lh5-", 3});
+    cases.push_back({"-lh7-", 3});
     return cases;
 }
 

@@ -104,6 +104,27 @@ TEST(StoredLinks, ExtractedAsLinks) {
     }
 }
 
+// Links whose targets lead outside the tree (absolute, or climbing above it) come back from
+// what `lzh a` stored as they were, with one line each.
+TEST(StoredLinks, TargetsLeadingOutsideAreMadeAsStored) {
+    ScratchDir dir;
+    MakeDirectories(dir / "src/sub");
+    ASSERT_EQ(symlink("/usr/share/absolute-target", (dir / "src/absolute").c_str()), 0);
+    ASSERT_EQ(symlink("../../../above", (dir / "src/sub/climbing").c_str()), 0);
+    const std::string archive = dir / "arc.lzh";
+    const RunResult made = RunTool({LzhTool(), "a", "-q", archive, "src"}, dir.Path());
+    ASSERT_EQ(made.status, 0) << made.Describe();
+    ScratchDir out;
+    const RunResult extracted = RunTool({LzhTool(), "x", archive}, out.Path());
+    ASSERT_EQ(extracted.status, 0) << extracted.Describe();
+    EXPECT_EQ(CompareTrees(dir / "src", out / "src"), "");
+    EXPECT_EQ(Lines(extracted.err).size(), 2u) << extracted.err;
+    EXPECT_NE(extracted.err.find("src/absolute -> /usr/share/absolute-target: link target leaves "
+                                 "the destination (absolute path); made as stored"),
+              std::string::npos)
+        << extracted.err;
+}
+
 // `lzh compress` output decodes back with the lh6 and the lh7 parameters.
 TEST(RawStreams, CompressedStreamDecodesWithMethods6And7) {
     ScratchDir dir;

@@ -62,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, TimeStamps,
     ::testing::Values(TimeCase{"level0_odd_second", 0, 1600000001, 1600000000},
                       TimeCase{"level0_before_1980", 0, 100000000, -1},
+                      // 1980 itself is in range: an hour after the first moment, and mid-year.
+                      TimeCase{"level0_early_1980", 0, LocalNewYear1980() + 3602,
+                               LocalNewYear1980() + 3602},
+                      TimeCase{"level0_mid_1980", 0, 329918400, 329918400},
                       TimeCase{"level1_odd_second", 1, 1600000001, 1600000001},
                       TimeCase{"level1_before_1980", 1, 100000000, 100000000},
                       TimeCase{"level2_odd_second", 2, 1600000001, 1600000001},

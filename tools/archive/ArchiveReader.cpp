@@ -73,6 +73,7 @@ ArchiveReader::Step ArchiveReader::Next(MemberHeader& member, std::string& error
     switch (ParseHeader(input, position, parsed, problem)) {
         case HeaderParse::End:
             ended = true;
+            endMarkMissing = position >= input.Size();
             return Step::End;
         case HeaderParse::Fault:
             failure = Fault(parsed, position, problem);

@@ -1,8 +1,8 @@
 // Reads the member headers of an .lzh archive one after the other: header levels 0 to 3 (see
 // HeaderParser), with the level-0/1 header checksum and the header CRC checked. Junk before
-// the first header (a self-extractor's program, say) is skipped. A damaged or truncated header stops the
-// reading with a message naming the archive, the member and the fault; the members read
-// before it stay valid.
+// the first header (a self-extractor's program, say) is skipped. A damaged or truncated header
+// stops the reading with a message naming the archive, the member and the fault; the members
+// read before it stay valid.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,10 @@ public:
     const std::string& ArchiveName() const { return archiveName; }
     // Bytes of junk before the first header.
     uint64_t SkippedBeforeFirstHeader() const { return skipped; }
+    // After End: true when the file ended right after the last member, without the end mark
+    // (the 0 byte). The archive is read as complete, but a file cut at a member boundary
+    // looks just the same.
+    bool EndMarkMissing() const { return endMarkMissing; }
 
 private:
     // Finds the first header when the archive does not start with one.
@@ -44,6 +48,7 @@ private:
     std::string previousName;
     bool started = false;
     bool ended = false;
+    bool endMarkMissing = false;
     std::string failure;
 };
 

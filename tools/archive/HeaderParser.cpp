@@ -358,7 +358,8 @@ size_t Level2ChainEnd(const std::vector<uint8_t>& header) {
     return end;
 }
 
-bool ParseLevel2(ArchiveInput& input, uint64_t offset, const uint8_t* first, MemberHeader& member, HeaderFields& fields, std::string& problem) {
+bool ParseLevel2(ArchiveInput& input, uint64_t offset, const uint8_t* first,
+                 MemberHeader& member, HeaderFields& fields, std::string& problem) {
     size_t totalSize = Get16(first + kTotalSize16);
     if (totalSize < kLevel2BaseSize) {
         problem = "header size " + std::to_string(totalSize) + " too small for its fields";

@@ -16,7 +16,8 @@ class Lh1Decoder {
 public:
     // Decodes size bytes from packed (the member's packed data) to out; each call starts from
     // the initial window and the initial code.
-    LegacyOutcome Decode(const host::ByteReader& packed, uint64_t size, const host::ByteWriter& out);
+    LegacyOutcome Decode(const host::ByteReader& packed, uint64_t size,
+                         const host::ByteWriter& out);
 
 private:
     Lh1AdaptiveCode code;

@@ -14,7 +14,8 @@ class Lz5Decoder {
 public:
     // Decodes size bytes from packed (the member's packed data) to out; each call starts from
     // the method's initial window.
-    LegacyOutcome Decode(const host::ByteReader& packed, uint64_t size, const host::ByteWriter& out);
+    LegacyOutcome Decode(const host::ByteReader& packed, uint64_t size,
+                         const host::ByteWriter& out);
 };
 
 // The initial window of -lz5-: 13 copies of each byte value in turn, the values ascending and

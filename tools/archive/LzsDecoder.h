@@ -13,7 +13,8 @@ class LzsDecoder {
 public:
     // Decodes size bytes from packed (the member's packed data) to out; each call starts from
     // the method's initial window.
-    LegacyOutcome Decode(const host::ByteReader& packed, uint64_t size, const host::ByteWriter& out);
+    LegacyOutcome Decode(const host::ByteReader& packed, uint64_t size,
+                         const host::ByteWriter& out);
 };
 
 }  // namespace archive

@@ -39,7 +39,8 @@ bool MayHoldMacBinary(const MemberHeader& member) {
            member.kind == MemberKind::File && member.originalSize >= kMacBinaryHeaderSize;
 }
 
-bool ParseMacBinaryHeader(const uint8_t* header, const MemberHeader& member, MacBinaryForks& forks) {
+bool ParseMacBinaryHeader(const uint8_t* header, const MemberHeader& member,
+                          MacBinaryForks& forks) {
     for (size_t at : kZeroBytes) {
         if (header[at] != 0) return false;
     }

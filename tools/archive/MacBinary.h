@@ -20,7 +20,8 @@ bool MayHoldMacBinary(const MemberHeader& member);
 // Whether header (the first 128 bytes of the member's data) is a MacBinary header that fits
 // the member: zero bytes where the format has them, the member's file name, and fork lengths
 // that add up to the member's size. Sets forks when it is.
-bool ParseMacBinaryHeader(const uint8_t* header, const MemberHeader& member, MacBinaryForks& forks);
+bool ParseMacBinaryHeader(const uint8_t* header, const MemberHeader& member,
+                          MacBinaryForks& forks);
 
 // The fork extracted: the data fork, or the resource fork when the data fork is empty. Both
 // start right after the header.

@@ -55,8 +55,8 @@ inline constexpr Command kCommands[] = {
     {"l", "ARCHIVE", "list the members: sizes, ratio, method, CRC-16, time, name", RunList},
     {"t", "[-q] [-j N] ARCHIVE", "decompress every member and check its size and CRC-16", RunTest},
     {"v", "ARCHIVE",
-     "list the members with what their headers say besides: OS, header level,\n"
-     "permissions and owner where stored",
+     "list the members with what their headers say besides: header level, OS,\n"
+     "permissions and owner where stored, comment",
      RunVerboseList},
     {"e", "[-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]", "the same as x", RunExtract},
     {"p", "ARCHIVE [NAME...]",

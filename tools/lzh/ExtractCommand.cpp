@@ -190,9 +190,10 @@ int RunExtract(const Request& request, const ToolContext& context) {
             case archive::MemberKind::Symlink: {
                 // Made with the target as stored, as tar does; what keeps the extraction inside
                 // the destination is that nothing is ever written through a link.
-                if (member.linkTarget.empty() ||
-                    member.linkTarget.find('\0') != std::string::npos) {
-                    settle(member, "refused: link with an empty or NUL-holding target; not extracted",
+                const std::string& target = member.linkTarget;
+                if (target.empty() || target.find('\0') != std::string::npos) {
+                    const char* why = target.empty() ? "an empty target" : "a NUL byte in its target";
+                    settle(member, std::string("refused: link with ") + why + "; not extracted",
                            notes);
                     continue;
                 }

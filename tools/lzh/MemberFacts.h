@@ -1,6 +1,7 @@
 // What `lzh v` shows of a member besides the columns of `lzh l`: the facts its header records
 // (header level, the writer's OS, Unix permissions and owner where stored, the MS-DOS
-// attribute, the file comment), and the MacBinary forks of a MacLHA member once probed. One fact per entry, each short and self-describing ("level 2", "Unix",
+// attribute, the file comment), and the MacBinary forks of a MacLHA member once probed. One
+// fact per entry, each short and self-describing ("level 2", "Unix",
 // "-rw-r--r--", "owner 1000/1000"); a new kind of header field is one more entry.
 #pragma once
 

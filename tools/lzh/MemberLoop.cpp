@@ -34,6 +34,11 @@ bool MemberLoop::Finish() {
         ReportError(error);
         return false;
     }
+    if (step == archive::ArchiveReader::Step::End && reader->EndMarkMissing()) {
+        ReportError(shownArchive +
+                    ": the end mark (a 0 byte) is missing after the last member; the file may "
+                    "have been cut short at a member boundary");
+    }
     return true;
 }
 

@@ -29,7 +29,8 @@ public:
     // After Next returned false: whether a damaged header (or a file that is no archive)
     // stopped the reading.
     bool Damaged() const { return step == archive::ArchiveReader::Step::Error; }
-    // Reports what ended the reading when it was not a good end; returns !Damaged().
+    // Reports what ended the reading when it was not a good end (a damaged header, or a
+    // missing end mark, which is only a warning); returns !Damaged().
     bool Finish();
     // Members read so far.
     uint64_t Count() const { return count; }

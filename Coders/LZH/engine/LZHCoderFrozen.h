@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "Coders/LZH/engine/DecodeEntry.h"
 #include "Coders/LZH/engine/DictionaryLayout.h"
 #include "Coders/LZH/engine/LZHCoderBase.h"
 #include "Coders/LZH/engine/StreamFormat.h"
@@ -71,15 +72,15 @@ public:
     int StartBitInput();
 
     // ---------------------------------------------------------------- tables (DecodeTables.cpp)
-    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, uint16_t* table);
+    // Fills the 2^t entries of table (DecodeEntry.h) and the tree for the codes of the m
+    // lengths; false for a code that is not complete, or (status set) a corrupt one.
+    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table);
+    bool FailCorruptTable();  // stores ResultCorruptData, returns false
     bool ReadAuxLengths(int m, int w, int special, bool& suspended);
     bool ReadSymbolLengths(bool& suspended);
-    // Lookup-table value of a code that decodes nothing: an all-zero length table, or a
-    // one-symbol table whose symbol lies outside the alphabet. Decoding with it is corrupt data.
-    static constexpr uint16_t UnusedCodeEntry = 0xFFFF;
     // The symbol the next bits of nextBits code for (table, then tree), without consuming
     // them; -1 when the table and trees lead nowhere (corrupt data).
-    int LookupCode(const uint16_t* table, int m, int t) const;
+    int LookupCode(const LZHDecode::Entry* table, int m, int t) const;
     bool FailCorrupt(bool& suspended);  // stores ResultCorruptData, unwinds as a suspension
 
     // ---------------------------------------------------------------- decoder (Decoder.cpp)
@@ -89,7 +90,6 @@ public:
     // Fast path (DecoderFastPath.cpp): decodes whole items of the current block while far
     // from every edge; false when it found corrupt data (status is then set).
     bool DecodeItemsFast();
-    void BuildFastTables();
 
     // ---------------------------------------------------------------- bit output (BitOutput.cpp)
     RoutineResult WriteBits(int count, uint16_t value);
@@ -187,8 +187,8 @@ public:
     // Decoder tables
     uint16_t* readSymbolLen = nullptr;  // 511
     uint16_t* readAuxLen = nullptr;     // 20
-    uint16_t* symbolLookup = nullptr;   // 4,097
-    uint16_t* auxLookup = nullptr;      // 256
+    LZHDecode::Entry* symbolLookup = nullptr;  // 4,097
+    LZHDecode::Entry* auxLookup = nullptr;     // 256
     uint16_t* treeLeft = nullptr;       // 1,020
     uint16_t* treeRight = nullptr;      // 1,020
     uint16_t itemsLeft = 0;
@@ -202,14 +202,6 @@ public:
     uint64_t expectedSize = 0;
     uint32_t blocksEnded = 0;
     bool decodeFinished = false;  // the end of the stream has been reported to the host
-    // The fast path's lookup tables: an entry holds a symbol (low 9 bits) and its code length
-    // (the 5 bits above), so that one load gives both, or FastTreeEntry plus the tree node (or
-    // the unused-code value) to walk from. Made from the block's tables the first time the fast
-    // path runs in a block.
-    static constexpr uint16_t FastTreeEntry = 0x8000;
-    uint16_t fastSymbolLookup[4096] = {};
-    uint16_t fastPositionLookup[256] = {};
-    bool fastTablesReady = false;
 
     // Bit output
     uint8_t bitBuffer = 0;
