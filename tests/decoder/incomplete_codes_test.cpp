@@ -24,7 +24,7 @@ protected:
         return engine.BuildDecodeTable(lengths.data(), static_cast<int>(lengths.size()), t, table.data());
     }
     LZHCoderFrozen engine;
-    std::vector<uint16_t> table;
+    std::vector<LZHDecode::Entry> table;
 };
 
 TEST_F(IncompleteCodesTable, RefusesCodesThatAreNotCompleteAndLeavesEverythingAlone) {
@@ -41,20 +41,23 @@ TEST_F(IncompleteCodesTable, RefusesCodesThatAreNotCompleteAndLeavesEverythingAl
         for (int t : {8, 12}) {
             EXPECT_FALSE(Build(lengths, t));
             EXPECT_EQ(engine.Status(), ResultOk) << "a refused code is not corrupt data by itself";
-            EXPECT_EQ(table, std::vector<uint16_t>(table.size(), 0x1234)) << "table touched";
+            EXPECT_EQ(table, std::vector<LZHDecode::Entry>(table.size(), 0x1234)) << "table touched";
         }
     }
 }
 
 TEST_F(IncompleteCodesTable, BuildsCompleteCodesAndAcceptsAnAllZeroTableAsUnused) {
     ASSERT_TRUE(Build({0, 1, 1}, 8));
-    EXPECT_EQ(table[0], 1);
-    EXPECT_EQ(table[127], 1);
-    EXPECT_EQ(table[128], 2);
-    EXPECT_EQ(table[255], 2);
+    EXPECT_EQ(table[0], LZHDecode::SymbolEntry(1, 1));
+    EXPECT_EQ(table[127], LZHDecode::SymbolEntry(1, 1));
+    EXPECT_EQ(table[128], LZHDecode::SymbolEntry(2, 1));
+    EXPECT_EQ(table[255], LZHDecode::SymbolEntry(2, 1));
 
     ASSERT_TRUE(Build(std::vector<uint16_t>(19, 0), 8));
-    for (uint16_t entry : table) EXPECT_GE(entry, LZHFormat::TreeNodeLimit) << "an unused code decodes nothing";
+    for (LZHDecode::Entry entry : table) {
+        EXPECT_TRUE(LZHDecode::IsTree(entry) && LZHDecode::ValueOf(entry) >= LZHFormat::TreeNodeLimit)
+            << "an unused code decodes nothing";
+    }
 }
 
 // Streams: a refused table ends decoding; since the expected size is not reached, that is

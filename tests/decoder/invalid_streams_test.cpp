@@ -120,6 +120,22 @@ std::vector<CorruptCase> CorruptCases() {
                              PutLiteralsThenMatch(w);
                          }, true});
     }
+    // The same at the boundary (the first value past the alphabet), in a stream that reaches
+    // its expected size if the value is read as position 0: 'a', 'a', 'a' and a match of 256
+    // would then make the 259 bytes, and the run would end as a success.
+    for (int method : {4, 5, 6, 7}) {
+        static const char* const names[] = {"single position at the boundary, size reachable, lh4",
+                                            "single position at the boundary, size reachable, lh5",
+                                            "single position at the boundary, size reachable, lh6",
+                                            "single position at the boundary, size reachable, lh7"};
+        cases.push_back({names[method - 4], method, 3 + 256, [method](BitWriter& w) {
+                             const MethodInfo m = MethodOf(method);
+                             w.Put(4, 16);
+                             PutLiteralAndMatchCode(w, 256 + 253);  // matches of 256
+                             PutSingle(w, m.positionCodes, m.positionWidth);
+                             PutLiteralsThenMatch(w);
+                         }, true});
+    }
     // A one-symbol position table of the second block pointing at tree nodes the first block
     // built: stale nodes must not be walked (they may form a loop).
     cases.push_back({"single position on stale tree nodes", 6, 1000, [](BitWriter& w) {
@@ -234,12 +250,12 @@ TEST(InvalidStreamsTrees, LoopingTreeNodesEndAsCorruptData) {
     CoderBufferInfo info{};
     info.outputSize64Low = 100;
     ASSERT_EQ(engine.InitUncompress(&info, 6), ResultOk);
-    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = 600;
+    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = LZHDecode::TreeEntry(600);
     engine.treeLeft[600] = 601;
     engine.treeRight[600] = 600;
     engine.treeLeft[601] = 600;
     engine.treeRight[601] = 601;
-    for (int k = 0; k < 256; ++k) engine.auxLookup[k] = 20;
+    for (int k = 0; k < 256; ++k) engine.auxLookup[k] = LZHDecode::TreeEntry(20);
     engine.treeLeft[20] = engine.treeRight[20] = 20;
     engine.itemsLeft = 10;
     engine.nextBits = 0xA5A5;
@@ -264,14 +280,12 @@ TEST(InvalidStreamsTrees, LoopingTreeNodesEndAsCorruptData) {
     engine.inputAvail = 1000;
     engine.inputPos = 0;
     engine.expectedSize = 100000;
-    engine.fastTablesReady = false;
     EXPECT_FALSE(engine.DecodeItemsFast());
     EXPECT_EQ(engine.Status(), ResultCorruptData);
     // Position codes: a literal-free symbol table leads to the looping position tree.
-    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = 300;
+    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = LZHDecode::SymbolEntry(300, 1);
     engine.readSymbolLen[300] = 1;
     engine.status = ResultOk;
-    engine.fastTablesReady = false;
     EXPECT_FALSE(engine.DecodeItemsFast());
     EXPECT_EQ(engine.Status(), ResultCorruptData);
     EXPECT_EQ(engine.outputPos, 0) << "nothing is copied for a match whose position is corrupt";

@@ -80,6 +80,21 @@ std::vector<CornerCase> CornerCases() {
     cases.push_back({"first match copies spaces, largest lh7 position", 7,
                      {Block{{Match(256, 65535), Literal('!'), Match(3, 40000)}}}});
 
+    // lh6 and lh7 reach back a whole ring: a match at the largest position reads the bytes
+    // just ahead of the output (here the initial spaces), right after a short match whose copy
+    // may run past its end. Enough items follow for the fast path to take them all.
+    for (int method : {6, 7}) {
+        const int largest = method == 6 ? 32767 : 65535;
+        std::vector<Item> items = Text("0123456789abcdefghijklmnopqrstuv");
+        items.push_back(Match(5, 15));
+        items.push_back(Match(8, largest));
+        items.push_back(Match(3, 0));
+        items.push_back(Match(20, largest));
+        for (int k = 0; k < 400; ++k) items.push_back(Literal(static_cast<uint8_t>('A' + k % 26)));
+        cases.push_back({method == 6 ? "largest position reads just ahead, lh6" : "largest position reads just ahead, lh7",
+                         method, {Block{items}}});
+    }
+
     // Symbol codes of up to 16 bits: 'p' and 'q' are reached through four tree steps below
     // the 12-bit table.
     {

@@ -112,8 +112,8 @@ const OptionRule kRules[] = {
     {0, "--best", OptionValue::None, kAdding, "--best", "the same as --level 9",
      [](Request& r, const std::string&, std::string& e) { return SetCompressionLevel(r, 9, e); }},
     {'j', "--jobs", OptionValue::Text, " a u x e t ", "-j N, jN",
-     "work on N members at once (default: one per core; 1: one after the other); a and u\n"
-     "                    share them out among the pieces of -o5/-o7 members",
+     "work on N members at once (default: one per core; 1: one after the other);\n"
+     "                    a and u share them out among the pieces of -o5/-o7 members",
      [](Request& r, const std::string& v, std::string& e) {
          unsigned long long n = 0;
          if (!ParseUnsigned(v, n) || n < 1 || n > kMostWorkers) {

@@ -45,7 +45,21 @@ std::string LocatePlugin(const ToolContext& context) {
     if (!context.pluginOption.empty()) return context.pluginOption;
     const char* fromEnvironment = std::getenv("LZH_PLUGIN");
     if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
-    return archive::NarrowPath(ExecutableDirectory(context.executablePath) / PluginFileName());
+    const std::filesystem::path directory = ExecutableDirectory(context.executablePath);
+    const std::filesystem::path beside = directory / PluginFileName();
+#ifdef LZH_INSTALLED_PLUGIN_DIR
+    // An installed lzh: the plug-in sits in the library directory, found relative to the
+    // executable so that the installed tree can be moved as a whole.
+    std::error_code ec;
+    if (!std::filesystem::exists(beside, ec)) {
+        const std::filesystem::path installed =
+            directory / archive::NativePath(LZH_INSTALLED_PLUGIN_DIR) / PluginFileName();
+        if (std::filesystem::exists(installed, ec)) {
+            return archive::NarrowPath(installed.lexically_normal());
+        }
+    }
+#endif
+    return archive::NarrowPath(beside);
 }
 
 host::CoderSession* LazySession::Get(std::string& error, size_t worker) {
@@ -54,12 +68,23 @@ host::CoderSession* LazySession::Get(std::string& error, size_t worker) {
         tried = true;
         std::string openError;
         session = host::CoderSession::Open(LocatePlugin(context), openError);
-        if (session && !session->AddCoders(workers, openError)) session.reset();
         if (!session) failure = "cannot use the plug-in: " + openError;
     }
-    if (!session || worker >= session->CoderCount()) {
-        error = session ? "no coder for worker " + std::to_string(worker) : failure;
+    if (!session) {
+        error = failure;
         return nullptr;
+    }
+    // A worker's coder is made when the worker first needs one.
+    if (worker >= workers) {
+        error = "no coder for worker " + std::to_string(worker);
+        return nullptr;
+    }
+    if (worker >= session->CoderCount()) {
+        std::string addError;
+        if (!session->AddCoders(worker + 1, addError)) {
+            error = "cannot use the plug-in: " + addError;
+            return nullptr;
+        }
     }
     return &session->Coder(worker);
 }

@@ -1,6 +1,7 @@
 // Where the tool finds the plug-in module, and the one coder session a run of the tool uses.
 // Order: --plugin PATH, then the path in the environment variable LZH_PLUGIN, then the module
-// next to the executable.
+// next to the executable, and for an installed lzh the one in its library directory
+// (PREFIX/lib/lzh/ for PREFIX/bin/lzh).
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,8 @@ std::string LocatePlugin(const ToolContext& context);
 
 // Opens the plug-in on first use only, so commands that never decode (listing, stored
 // members) work without it. Keeps the first failure and reports it again on later calls.
-// With several workers it opens one coder per worker; any worker may call Get.
+// With several workers each worker gets a coder of its own, made when it first asks; any
+// worker may call Get.
 class LazySession {
 public:
     explicit LazySession(const ToolContext& context, size_t workers = 1)

@@ -13,7 +13,7 @@ bool LZHCoderFrozen::FailCorrupt(bool& suspended) {
     return false;
 }
 
-bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, uint16_t* table) {
+bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table) {
     const uint32_t tableSize = 1u << t;
     uint32_t count[MaxCodeLength + 1] = {};
     for (int s = 0; s < m; ++s) {
@@ -25,7 +25,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, uin
     }
     if (count[0] == static_cast<uint32_t>(m)) {
         // No symbol is used: accepted as a code a block never decodes with.
-        for (uint32_t k = 0; k < tableSize; ++k) table[k] = UnusedCodeEntry;
+        for (uint32_t k = 0; k < tableSize; ++k) table[k] = LZHDecode::UnusedEntry;
         return true;
     }
 
@@ -43,10 +43,17 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, uin
     }
     for (int len = t + 1; len <= MaxCodeLength; ++len) weight[len] = 1u << (MaxCodeLength - len);
 
-    // Table entries that no code of t bits or fewer fills lead into the trees.
-    for (uint32_t k = start[t + 1] >> (MaxCodeLength - t); k < tableSize; ++k) table[k] = 0;
+    // Table entries that no code of t bits or fewer fills lead into the tree.
+    for (uint32_t k = start[t + 1] >> (MaxCodeLength - t); k < tableSize; ++k) table[k] = LZHDecode::EmptyEntry;
 
     uint32_t avail = static_cast<uint32_t>(m);
+    // A new tree node, or 0 when the tree is full (node 0 is never a tree node).
+    auto newNode = [&]() -> uint16_t {
+        if (avail >= static_cast<uint32_t>(TreeNodeLimit)) return 0;
+        treeLeft[avail] = 0;
+        treeRight[avail] = 0;
+        return static_cast<uint16_t>(avail++);
+    };
     const uint32_t mask = 1u << (15 - t);
     for (int s = 0; s < m; ++s) {
         const int len = lengths[s];
@@ -54,47 +61,47 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, uin
         uint32_t k = start[len];
         const uint32_t next = k + weight[len];
         if (len <= t) {
-            for (uint32_t e = k; e < next; ++e) table[e] = static_cast<uint16_t>(s);
+            const LZHDecode::Entry entry = LZHDecode::SymbolEntry(static_cast<uint32_t>(s), static_cast<uint32_t>(len));
+            for (uint32_t e = k; e < next; ++e) table[e] = entry;
         } else {
-            uint16_t* slot = &table[k >> (MaxCodeLength - t)];
-            for (int step = len - t; step > 0; --step) {
-                if (*slot == 0) {  // empty while building; a prefix code never passes a leaf
-                    if (avail >= static_cast<uint32_t>(TreeNodeLimit)) {
-                        status = ResultCorruptData;
-                        return false;
-                    }
-                    treeLeft[avail] = 0;
-                    treeRight[avail] = 0;
-                    *slot = static_cast<uint16_t>(avail++);
+            // Codes are placed shortest first, so a longer code never passes a leaf: an entry
+            // or slot on its way is empty or a node.
+            LZHDecode::Entry& root = table[k >> (MaxCodeLength - t)];
+            if (root == LZHDecode::EmptyEntry) {
+                const uint16_t node = newNode();
+                if (node == 0) return FailCorruptTable();
+                root = LZHDecode::TreeEntry(node);
+            }
+            if (!LZHDecode::IsTree(root)) return FailCorruptTable();
+            uint16_t node = static_cast<uint16_t>(LZHDecode::ValueOf(root));
+            for (int step = len - t; step > 1; --step) {
+                uint16_t& child = (k & mask) != 0 ? treeRight[node] : treeLeft[node];
+                if (child == 0) {
+                    child = newNode();
+                    if (child == 0) return FailCorruptTable();
                 }
-                const uint16_t node = *slot;
-                if (node >= TreeNodeLimit) {
-                    status = ResultCorruptData;
-                    return false;
-                }
-                slot = (k & mask) != 0 ? &treeRight[node] : &treeLeft[node];
-                if (*slot >= TreeNodeLimit) {
-                    status = ResultCorruptData;
-                    return false;
-                }
+                if (child >= TreeNodeLimit) return FailCorruptTable();
+                node = child;
                 k = (k << 1) & 0xFFFF;
             }
-            *slot = static_cast<uint16_t>(s);
+            ((k & mask) != 0 ? treeRight[node] : treeLeft[node]) = static_cast<uint16_t>(s);
         }
         start[len] = next;
     }
     return true;
 }
 
-int LZHCoderFrozen::LookupCode(const uint16_t* table, int m, int t) const {
-    uint32_t v = table[nextBits >> (16 - t)];
-    // A tree walk takes one bit per step below the first t and never more than the longest
-    // code allows, so stale or looping nodes cannot hold the decoder.
-    for (uint32_t mask = 1u << (15 - t); v >= static_cast<uint32_t>(m); mask >>= 1) {
-        if (mask == 0 || v >= static_cast<uint32_t>(TreeNodeLimit)) return -1;
-        v = (nextBits & mask) != 0 ? treeRight[v] : treeLeft[v];
-    }
-    return static_cast<int>(v);
+bool LZHCoderFrozen::FailCorruptTable() {
+    status = ResultCorruptData;
+    return false;
+}
+
+int LZHCoderFrozen::LookupCode(const LZHDecode::Entry* table, int m, int t) const {
+    const LZHDecode::Entry e = table[nextBits >> (16 - t)];
+    if (!LZHDecode::IsTree(e)) return static_cast<int>(LZHDecode::ValueOf(e));
+    int length = 0;
+    return LZHDecode::WalkTree(e, static_cast<uint32_t>(nextBits) << (16 + t), t, static_cast<uint32_t>(m), treeLeft,
+                               treeRight, length);
 }
 
 namespace {
@@ -148,7 +155,7 @@ bool LZHCoderFrozen::ReadAuxLengths(int m, int w, int special, bool& suspended) 
         }
         // A one-symbol code: every item decodes to v without consuming bits.
         for (int k = 0; k < m; ++k) readAuxLen[k] = 0;
-        const uint16_t entry = v < m ? v : UnusedCodeEntry;
+        const LZHDecode::Entry entry = v < m ? LZHDecode::SymbolEntry(v, 0) : LZHDecode::UnusedEntry;
         for (int k = 0; k < AuxLookupSize; ++k) auxLookup[k] = entry;
         return true;
     }
@@ -244,7 +251,7 @@ bool LZHCoderFrozen::ReadSymbolLengths(bool& suspended) {
             return false;
         }
         std::memset(readSymbolLen, 0, SymbolCount * sizeof readSymbolLen[0]);
-        const uint16_t entry = v < SymbolCount ? v : UnusedCodeEntry;
+        const LZHDecode::Entry entry = v < SymbolCount ? LZHDecode::SymbolEntry(v, 0) : LZHDecode::UnusedEntry;
         for (int k = 0; k < (1 << SymbolTableBits); ++k) symbolLookup[k] = entry;
         return true;
     }

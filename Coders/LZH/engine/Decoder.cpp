@@ -57,7 +57,6 @@ uint16_t LZHCoderFrozen::DecodeSymbol(uint32_t& ended, bool& suspended) {
 
     if (itemsLeft == 0) {
     itemCount:
-        fastTablesReady = false;  // the tables are about to change
         itemsLeft = GetBits(ItemCountWidth, suspended);
         if (suspended) {
             PushTag(kSymbolItemCount);

@@ -2,21 +2,23 @@
 // bit state and no suspension checks, while every edge is far away. The resumable loop in
 // Decoder.cpp calls it before each item it would decode itself and handles everything the
 // fast path leaves: block headers, the ends of input blocks, a filling ring and the last items
-// before the expected size. A code that leads nowhere fails the run here as it would there.
+// before the expected size. It reads the block's tables as the resumable routines do, and a
+// code that leads nowhere fails the run here as it would there.
 //
-// Entry bounds, checked before every item:
-//   - itemsLeft > 0: the block's three decoding tables are in place;
-//   - at least FastInputMargin (24) unread bytes are left in inputCopy after inputPos: an item
-//     takes at most 16 (symbol) + 16 (position code) + 15 (extra bits) = 47 bits; between two
-//     checks come at most three refills (one per item, one when an item leaves fewer than 16
-//     bits, one on the way out), each reading the 8 bytes after the read position and moving
-//     it by at most 7;
+// Entry bounds, checked before every item (the bit and byte budgets behind them are checked
+// by the static_asserts below):
+//   - itemsLeft >= LiteralsPerRefill: the block's three decoding tables are in place, and a
+//     run of literals never passes the block's last item (the resumable loop decodes the last
+//     few);
+//   - at least FastInputMargin unread bytes are left in inputCopy after inputPos;
 //   - outputPos + MaxMatch < windowSize: no item fills the ring;
 //   - expectedSize - producedTotal >= MaxMatch: no match needs to be cut.
 // On the way out the state is written back in the resumable path's form: nextBits holds the
 // next 16 bits, whole bytes read ahead are given back by moving inputPos back, and pendingByte /
 // pendingBits hold the rest of the last byte taken.
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
@@ -25,7 +27,34 @@ using namespace LZHFormat;
 
 namespace {
 
-constexpr int64_t FastInputMargin = 24;
+// The bit budget. A refill tops the accumulator up to at least RefillBits with whole bytes,
+// reading the 8 bytes after the last byte taken.
+constexpr int AccumulatorBits = 64;
+constexpr int RefillBits = AccumulatorBits - 8;
+// The longest position code's extra bits: position code j carries j - 1 of them.
+constexpr int MaxExtraBits = LZHFormat::Methods[3].positionCodes - 2;
+// An item is one symbol, then for a match one position code and its extra bits.
+constexpr int MaxSymbolBits = MaxCodeLength;
+constexpr int MaxPositionBits = MaxCodeLength + MaxExtraBits;
+// Literals decoded from one refill.
+constexpr int LiteralsPerRefill = 2;
+// Each pass of the loop starts with a refill; the lookups of the next entry it makes without
+// one must find their table bits loaded.
+static_assert(LiteralsPerRefill * MaxSymbolBits + SymbolTableBits <= RefillBits,
+              "a run of literals, then the next symbol's lookup");
+static_assert(MaxSymbolBits + AuxTableBits <= RefillBits, "a match symbol, then its position code's lookup");
+static_assert(MaxPositionBits + SymbolTableBits <= RefillBits,
+              "after the refill inside a match: its position code and extra bits, then the next symbol's lookup");
+static_assert(MaxCodeLength <= RefillBits, "a tree walk from a refill finds all of its code's bits loaded");
+static_assert(LiteralsPerRefill <= MaxMatch, "a run of literals stays within an item's output bound");
+static_assert(MaxExtraBits < 32, "extra bits are taken in one shift");
+
+// The byte budget. Between two checks of the bounds the last byte taken moves over the bits of
+// one item plus what the accumulator can newly hold: at most (MaxItemBits + AccumulatorBits)
+// / 8 bytes, rounded up, and a refill then reads the 8 bytes after it.
+constexpr int MaxItemBits = std::max(MaxSymbolBits + MaxPositionBits, LiteralsPerRefill * MaxSymbolBits);
+constexpr int64_t FastInputMargin = (MaxItemBits + AccumulatorBits + 7) / 8 + 8;
+static_assert(FastInputMargin <= 32, "the margin stays a small part of an input block");
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v;
@@ -42,86 +71,72 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
     return v;
 }
 
-// Copies exactly `length` (3 to 256) bytes between regions that do not overlap, in fixed-size
-// pieces the compiler turns into plain loads and stores. Every piece is read before any byte it
-// covers could have been written, so the pieces may overlap each other.
-inline void CopyApart(uint8_t* dst, const uint8_t* src, int length) {
-    if (length <= 8) {
-        if (length >= 4) {
-            uint32_t head, tail;
-            std::memcpy(&head, src, 4);
-            std::memcpy(&tail, src + length - 4, 4);
-            std::memcpy(dst, &head, 4);
-            std::memcpy(dst + length - 4, &tail, 4);
-        } else {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-        }
-        return;
-    }
-    if (length <= 16) {
-        uint64_t head, tail;
-        std::memcpy(&head, src, 8);
-        std::memcpy(&tail, src + length - 8, 8);
-        std::memcpy(dst, &head, 8);
-        std::memcpy(dst + length - 8, &tail, 8);
-        return;
-    }
-    uint8_t tail[16];
-    std::memcpy(tail, src + length - 16, 16);
-    for (int k = 0; k < length - 16; k += 16) std::memcpy(dst + k, src + k, 16);
-    std::memcpy(dst + length - 16, tail, 16);
+// Match copies go in 16-byte pieces and may run up to CopyOverrun bytes past the match. Those
+// bytes belong to the ring ahead of the output, which later matches may still read (the
+// previous turn, or the initial spaces), so they are saved first and put back after.
+constexpr int CopyPiece = 16;
+constexpr int CopyOverrun = CopyPiece - 1;
+
+// Copies a match as a forward byte copy would, so that an overlapping match repeats its
+// pattern: src lies before dst by at least a piece (each piece then reads only final bytes:
+// written by an earlier piece or before the match), or after dst (each piece is read before it
+// is written, and no later piece reads what it wrote). Reads and writes up to CopyOverrun bytes
+// past `length`.
+inline void CopyPieces(uint8_t* dst, const uint8_t* src, int length) {
+    uint8_t ahead[CopyPiece];
+    std::memcpy(ahead, dst + length, CopyPiece);
+    int k = 0;
+    do {
+        uint8_t piece[CopyPiece];
+        std::memcpy(piece, src + k, CopyPiece);
+        std::memcpy(dst + k, piece, CopyPiece);
+        k += CopyPiece;
+    } while (k < length);
+    std::memcpy(dst + length, ahead, CopyPiece);
 }
 
-// Copies a match whose source lies before its destination in the ring and does not wrap.
-// Overlapping matches repeat their pattern, as a forward byte copy would.
+// The same for a source 8 to 15 bytes before dst, in 8-byte pieces.
+inline void CopyHalfPieces(uint8_t* dst, const uint8_t* src, int length) {
+    uint8_t ahead[CopyPiece];
+    std::memcpy(ahead, dst + length, CopyPiece);
+    int k = 0;
+    do {
+        uint64_t piece;
+        std::memcpy(&piece, src + k, sizeof piece);
+        std::memcpy(dst + k, &piece, sizeof piece);
+        k += static_cast<int>(sizeof piece);
+    } while (k < length);
+    std::memcpy(dst + length, ahead, CopyPiece);
+}
+
+// A match whose source and destination do not wrap, and both stay CopyOverrun bytes clear of
+// the ring's end.
 inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
-    const long distance = dst - src;
-    if (distance >= length) {
-        CopyApart(dst, src, length);
-        return;
+    const ptrdiff_t distance = dst - src;
+    if (distance >= CopyPiece || distance < 0) {
+        CopyPieces(dst, src, length);
+    } else if (distance >= 8) {
+        CopyHalfPieces(dst, src, length);
+    } else {
+        for (int k = 0; k < length; ++k) dst[k] = src[k];
     }
-    if (distance >= 8) {
-        // Each 8-byte piece reads only bytes that are final: written by an earlier piece or
-        // before the match.
-        int k = 0;
-        for (; k + 8 <= length; k += 8) std::memcpy(dst + k, src + k, 8);
-        if (k < length) std::memcpy(dst + length - 8, src + length - 8, 8);
-        return;
-    }
-    for (int k = 0; k < length; ++k) dst[k] = src[k];
 }
 
 }  // namespace
 
-void LZHCoderFrozen::BuildFastTables() {
-    auto entry = [](uint32_t v, uint32_t m, const uint16_t* lengths) {
-        if (v >= m) return static_cast<uint16_t>(FastTreeEntry | (v < TreeNodeLimit ? v : 0x7FFF));
-        return static_cast<uint16_t>(v | (uint32_t{lengths[v]} << 9));
-    };
-    for (int k = 0; k < (1 << SymbolTableBits); ++k) {
-        fastSymbolLookup[k] = entry(symbolLookup[k], SymbolCount, readSymbolLen);
-    }
-    for (int k = 0; k < (1 << AuxTableBits); ++k) {
-        fastPositionLookup[k] = entry(auxLookup[k], decodePositionCodes, readAuxLen);
-    }
-    fastTablesReady = true;
-}
-
 bool LZHCoderFrozen::DecodeItemsFast() {
     const int64_t lastSafePos = inputAvail - 1 - FastInputMargin;
-    const int32_t lastSafeOutput = windowSize - MaxMatch - 1;
-    if (itemsLeft == 0 || inputPos > lastSafePos || outputPos > lastSafeOutput ||
+    const int32_t lastSafeOutput = windowSize - MaxMatch - CopyOverrun - 1;
+    if (itemsLeft < LiteralsPerRefill || inputPos > lastSafePos || outputPos > lastSafeOutput ||
         expectedSize - producedTotal < static_cast<uint64_t>(MaxMatch)) {
         return true;
     }
 
-    if (!fastTablesReady) BuildFastTables();
     const uint8_t* const in = inputCopy;
+    const LZHDecode::Entry* const symbolTable = symbolLookup;
+    const LZHDecode::Entry* const positionTable = auxLookup;
     uint8_t* const ring = outputBuffer;
     const int32_t window = windowSize;
-    const uint32_t positionCodes = decodePositionCodes;
     const int64_t entryPos = inputPos;
     const int32_t entryOutput = outputPos;
     // The output position never wraps here, so the bytes produced follow it: one bound covers
@@ -152,99 +167,84 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         count |= 56;
     };
 
-    refill();
+    // The next symbol's entry is always looked up as soon as its bits are in place (the
+    // "preloads" below), before the refill or the match copy that comes first, so that the
+    // table load overlaps them. Every way through the loop starts with a refill.
+    LZHDecode::Entry entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
     do {
-        // At least 16 bits are loaded here. The table entry is looked up before the refill so
-        // that the two loads overlap; the refill leaves the top bits as they are.
-        const uint32_t symbolEntry = fastSymbolLookup[acc >> (64 - SymbolTableBits)];
         refill();
-        uint32_t symbol = symbolEntry & 0x1FF;
-        int symbolBits = static_cast<int>(symbolEntry >> 9);
-        if ((symbolEntry & FastTreeEntry) != 0) {
-            symbol = symbolEntry & 0x7FFF;
-            for (int bit = 63 - SymbolTableBits;; --bit) {
-                if (symbol >= static_cast<uint32_t>(TreeNodeLimit)) break;
-                symbol = ((acc >> bit) & 1u) != 0 ? treeRight[symbol] : treeLeft[symbol];
-                if (symbol < static_cast<uint32_t>(SymbolCount) || bit == 48) break;
-            }
-            if (symbol >= static_cast<uint32_t>(SymbolCount)) {
+        if (LZHDecode::IsLiteral(entry)) {
+            // Up to LiteralsPerRefill literals, each followed by the next preload; the loop's
+            // bounds leave room for all of them.
+            int more = LiteralsPerRefill;
+            do {
+                acc <<= LZHDecode::LengthOf(entry);
+                count -= LZHDecode::LengthOf(entry);
+                --items;
+                ring[out++] = LZHDecode::LiteralOf(entry);
+                entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
+            } while (--more != 0 && LZHDecode::IsLiteral(entry));
+            continue;
+        }
+
+        uint32_t symbol = LZHDecode::ValueOf(entry);
+        int symbolBits = LZHDecode::LengthOf(entry);
+        if (LZHDecode::IsTree(entry)) {
+            const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << SymbolTableBits,
+                                                  SymbolTableBits, SymbolCount, treeLeft, treeRight, symbolBits);
+            if (found < 0) {
                 corrupt = true;
                 break;
             }
-            symbolBits = readSymbolLen[symbol];
+            symbol = static_cast<uint32_t>(found);
         }
         acc <<= symbolBits;
         count -= symbolBits;
         --items;
-
-        if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {
+        if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {  // a literal with a long code
             ring[out++] = static_cast<uint8_t>(symbol);
-            // Two more literals need no refill: at least 40 bits are still loaded, and two more
-            // bytes stay within the bounds checked for this item.
-            for (int more = 0; more < 2; ++more) {
-                const uint32_t next = fastSymbolLookup[acc >> (64 - SymbolTableBits)];
-                if (items == 0 || (next & FastTreeEntry) != 0 || (next & 0x1FF) >= static_cast<uint32_t>(FirstMatchSymbol)) break;
-                const int literalBits = static_cast<int>(next >> 9);
-                acc <<= literalBits;
-                count -= literalBits;
-                --items;
-                ring[out++] = static_cast<uint8_t>(next);
-            }
-            if (count < 16) refill();
+            entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
             continue;
         }
 
         const int length = static_cast<int>(symbol) - MatchSymbolOffset;
-        const uint32_t positionEntry = fastPositionLookup[acc >> (64 - AuxTableBits)];
-        uint32_t j = positionEntry & 0x1FF;
-        int codeBits = static_cast<int>(positionEntry >> 9);
-        if ((positionEntry & FastTreeEntry) != 0) {
-            j = positionEntry & 0x7FFF;
-            for (int bit = 63 - AuxTableBits;; --bit) {
-                if (j >= static_cast<uint32_t>(TreeNodeLimit)) break;
-                j = ((acc >> bit) & 1u) != 0 ? treeRight[j] : treeLeft[j];
-                if (j < positionCodes || bit == 48) break;
-            }
-            if (j >= positionCodes) {
+        entry = positionTable[acc >> (AccumulatorBits - AuxTableBits)];
+        refill();
+        uint32_t j = LZHDecode::ValueOf(entry);
+        int codeBits = LZHDecode::LengthOf(entry);
+        if (LZHDecode::IsTree(entry)) {
+            const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << AuxTableBits, AuxTableBits,
+                                                  decodePositionCodes, treeLeft, treeRight, codeBits);
+            if (found < 0) {
                 corrupt = true;
                 break;
             }
-            codeBits = readAuxLen[j];
+            j = static_cast<uint32_t>(found);
         }
         acc <<= codeBits;
         count -= codeBits;
         int32_t p = static_cast<int32_t>(j);
         if (j > 1) {
             const int extra = static_cast<int>(j) - 1;
-            p = (1 << extra) + static_cast<int32_t>(acc >> (64 - extra));
+            p = (1 << extra) + static_cast<int32_t>(acc >> (AccumulatorBits - extra));
             acc <<= extra;
             count -= extra;
         }
+        entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
 
         int32_t from = out - p - 1;
-        if (from >= 0) {
+        if (from < 0) from += window;  // the previous turn of the ring, or the initial spaces
+        if (from + length + CopyOverrun < window) {
             CopyMatch(ring + out, ring + from, length);
             out += length;
         } else {
-            // The source lies in the previous turn of the ring (or in the initial spaces).
-            from += window;
-            if (from + length <= window) {
-                // Source at or after the destination: a forward copy is a memmove.
-                if (from - out >= length) {
-                    CopyApart(ring + out, ring + from, length);
-                } else {
-                    std::memmove(ring + out, ring + from, static_cast<size_t>(length));
-                }
-                out += length;
-            } else {
-                for (int k = 0; k < length; ++k) {
-                    ring[out++] = ring[from];
-                    if (++from == window) from = 0;
-                }
+            // The source runs into the end of the ring and on at its start.
+            for (int k = 0; k < length; ++k) {
+                ring[out++] = ring[from];
+                if (++from == window) from = 0;
             }
         }
-        if (count < 16) refill();  // a long match leaves as few as 9 bits
-    } while (items != 0 && pos <= lastSafePos && out <= lastOutput);
+    } while (items >= static_cast<uint32_t>(LiteralsPerRefill) && pos <= lastSafePos && out <= lastOutput);
 
     // Write the state back: 16 bits into nextBits, whole bytes read ahead given back.
     refill();

@@ -1,0 +1,67 @@
+// The entry format of the decoder's lookup tables, and the walk through the tree that codes
+// longer than a table's index bits continue in. BuildDecodeTable writes the entries once per
+// table; the resumable decoding routines and the fast path read the same tables.
+#pragma once
+
+#include <cstdint>
+
+#include "Coders/LZH/engine/StreamFormat.h"
+
+namespace LZHDecode {
+
+// One 32-bit table entry:
+//   bits 0-5    the code's length in bits (a symbol entry; 0 for a one-symbol table)
+//   bits 8-17   the value: the symbol, or for a tree entry the tree node to walk from
+//   bit 31      tree entry: the code is longer than the table's index bits
+// A value at or above TreeNodeLimit in a tree entry leads nowhere: decoding with it is
+// corrupt data. The all-zero entry marks a slot as not yet filled while a table is built.
+using Entry = uint32_t;
+
+// Six bits, so that a 64-bit shift by the entry's length needs no mask on x86-64.
+inline constexpr int LengthBits = 6;
+inline constexpr uint32_t LengthMask = (1u << LengthBits) - 1;
+inline constexpr int ValueShift = 8;
+inline constexpr int ValueBits = 10;
+inline constexpr uint32_t ValueMask = (1u << ValueBits) - 1;
+inline constexpr Entry TreeFlag = 1u << 31;
+
+static_assert(LZHFormat::MaxCodeLength <= static_cast<int>(LengthMask), "a code length fits its field");
+static_assert(LengthBits <= ValueShift && ValueShift + ValueBits < 31, "the fields do not overlap");
+static_assert(LZHFormat::TreeNodeLimit <= static_cast<int>(ValueMask), "every tree node fits the value field");
+static_assert(LZHFormat::SymbolCount <= LZHFormat::TreeNodeLimit, "symbols lie below the tree nodes");
+
+constexpr Entry SymbolEntry(uint32_t symbol, uint32_t length) { return (symbol << ValueShift) | length; }
+constexpr Entry TreeEntry(uint32_t node) { return TreeFlag | (node << ValueShift); }
+// The entry of a code that decodes nothing: an all-zero length table, or a one-symbol table
+// whose symbol lies outside the alphabet.
+inline constexpr Entry UnusedEntry = TreeEntry(ValueMask);
+inline constexpr Entry EmptyEntry = 0;
+
+constexpr bool IsTree(Entry e) { return (e & TreeFlag) != 0; }
+constexpr uint32_t ValueOf(Entry e) { return (e >> ValueShift) & ValueMask; }
+constexpr int LengthOf(Entry e) { return static_cast<int>(e & LengthMask); }
+// A literal's entry (not a tree entry, symbol below the match symbols), in one comparison.
+inline constexpr Entry FirstMatchEntry = SymbolEntry(LZHFormat::FirstMatchSymbol, 0);
+constexpr bool IsLiteral(Entry e) { return e < FirstMatchEntry; }
+constexpr uint8_t LiteralOf(Entry e) { return static_cast<uint8_t>(e >> ValueShift); }
+
+// Follows a tree entry one bit per step. `bits` holds the code's bits after the table's
+// `tableBits`, next bit highest; the walk takes at most MaxCodeLength - tableBits of them, so
+// stale or looping nodes cannot hold the decoder. Returns the symbol (below `alphabet`) and
+// its code length, or -1 when the tree leads nowhere (corrupt data).
+inline int WalkTree(Entry e, uint32_t bits, int tableBits, uint32_t alphabet, const uint16_t* left,
+                    const uint16_t* right, int& length) {
+    uint32_t v = ValueOf(e);
+    for (int bit = tableBits; bit < LZHFormat::MaxCodeLength; ++bit) {
+        if (v >= static_cast<uint32_t>(LZHFormat::TreeNodeLimit)) return -1;
+        v = (bits & 0x80000000u) != 0 ? right[v] : left[v];
+        bits <<= 1;
+        if (v < alphabet) {
+            length = bit + 1;
+            return static_cast<int>(v);
+        }
+    }
+    return -1;
+}
+
+}  // namespace LZHDecode
