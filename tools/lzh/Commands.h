@@ -44,7 +44,7 @@ int RunCompress(const Request& request, const ToolContext& context);
 
 // In the order users reach for them.
 inline constexpr Command kCommands[] = {
-    {"a", "[-q] [-0|-1|-2] [-z] ARCHIVE FILE|DIR...",
+    {"a", "[-q] [-0|-1|-2] [-z] [-j N] ARCHIVE FILE|DIR...",
      "create ARCHIVE or add to it; a member of the same name is replaced, directories are\n"
      "taken with their contents",
      RunCreate},
@@ -61,7 +61,7 @@ inline constexpr Command kCommands[] = {
     {"e", "[-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]", "the same as x", RunExtract},
     {"p", "ARCHIVE [NAME...]",
      "write the members (or those NAME matches) to standard output, byte for byte", RunPrint},
-    {"u", "[-q] [-0|-1|-2] [-z] ARCHIVE FILE|DIR...",
+    {"u", "[-q] [-0|-1|-2] [-z] [-j N] ARCHIVE FILE|DIR...",
      "the same as a, but a member is replaced only by a newer file", RunCreate},
     {"d", "[-q] ARCHIVE NAME...",
      "delete the members NAME selects (a directory takes its contents; shell patterns work)",
