@@ -83,7 +83,7 @@ void LZHCoderFrozen::ResetDictionary() {
     for (int32_t n = Dict; n < 2 * Dict; ++n) parentOf(n) = Nil;
     for (int32_t n = 1; n < Dict - 1; ++n) chainNext(n) = static_cast<uint16_t>(n + 1);
     chainNext(Dict - 1) = Nil;
-    for (uint32_t n = 0; n < ChainSlotCount; ++n) dictionary->chainHeads[n] = Nil;
+    for (uint32_t n = 0; n < ChainSlotCount; ++n) encoder.dictionary->chainHeads[n] = Nil;
 }
 
 uint16_t LZHCoderFrozen::FindChild(uint16_t q, uint8_t c) { return FindChildInSlot(q, ChainSlot(q, c)); }
@@ -130,25 +130,25 @@ inline void LZHCoderFrozen::TakeChainPlace(uint16_t old, uint16_t successor) {
 }
 
 void LZHCoderFrozen::SplitEdge(uint16_t old) {
-    const uint16_t node = freeHead;
-    freeHead = chainNext(node);
+    const uint16_t node = encoder.freeHead;
+    encoder.freeHead = chainNext(node);
     childCount(node) = 0;
 
     TakeChainPlace(old, node);
 
     parentOf(node) = parentOf(old);
-    nodeDepth(node) = static_cast<uint16_t>(matchLen);
-    nodePos(node) = static_cast<uint16_t>(curPos);
-    LinkChild(node, window[matchPos + matchLen], old);
-    LinkChild(node, window[curPos + matchLen], static_cast<uint16_t>(curPos));
+    nodeDepth(node) = static_cast<uint16_t>(encoder.matchLen);
+    nodePos(node) = static_cast<uint16_t>(encoder.curPos);
+    LinkChild(node, encoder.window[encoder.matchPos + encoder.matchLen], old);
+    LinkChild(node, encoder.window[encoder.curPos + encoder.matchLen], static_cast<uint16_t>(encoder.curPos));
 }
 
 void LZHCoderFrozen::InsertString() {
-    const uint8_t* const text = window;
-    const int32_t pos = curPos;
+    const uint8_t* const text = encoder.window;
+    const int32_t pos = encoder.curPos;
     // The match so far, kept out of the members until the search ends.
-    int32_t length = matchLen;
-    int32_t at = matchPos;
+    int32_t length = encoder.matchLen;
+    int32_t at = encoder.matchPos;
     uint16_t q;
     uint16_t r;
 
@@ -176,7 +176,7 @@ void LZHCoderFrozen::InsertString() {
         r = FindChildInSlot(q, slot);
         if (r == Nil) {
             LinkChildInSlot(q, slot, static_cast<uint16_t>(pos));
-            matchLen = 1;  // matchPos keeps its old value
+            encoder.matchLen = 1;  // matchPos keeps its old value
             return;
         }
         length = 2;
@@ -197,8 +197,8 @@ void LZHCoderFrozen::InsertString() {
         // The first `length` bytes are known to agree.
         length = CommonPrefix(text + pos, text + at, length, limit);
         if (length < limit) {
-            matchLen = length;
-            matchPos = at;
+            encoder.matchLen = length;
+            encoder.matchPos = at;
             SplitEdge(r);
             return;
         }
@@ -210,14 +210,14 @@ void LZHCoderFrozen::InsertString() {
         r = FindChildInSlot(q, slot);
         if (r == Nil) {
             LinkChildInSlot(q, slot, static_cast<uint16_t>(pos));
-            matchLen = length;
-            matchPos = at;
+            encoder.matchLen = length;
+            encoder.matchPos = at;
             return;
         }
         ++length;
     }
-    matchLen = length;
-    matchPos = at;
+    encoder.matchLen = length;
+    encoder.matchPos = at;
 
     // An identical MaxMatch-byte string: the new leaf replaces the old one r in its chain, and
     // r points at its replacement for searches that start from it.
@@ -229,7 +229,7 @@ void LZHCoderFrozen::InsertString() {
 }
 
 void LZHCoderFrozen::RemoveOldString() {
-    const int32_t pos = curPos;
+    const int32_t pos = encoder.curPos;
     const uint16_t leaf = static_cast<uint16_t>(pos);
     const uint16_t r = parentOf(leaf);
     if (r == Nil) return;
@@ -258,12 +258,12 @@ void LZHCoderFrozen::RemoveOldString() {
 
     // The remaining child takes r's place in r's chain; depths are absolute, so the merged
     // edge needs no relabelling.
-    const uint16_t child = FindChild(r, window[t + nodeDepth(r)]);
+    const uint16_t child = FindChild(r, encoder.window[t + nodeDepth(r)]);
     UnlinkFromChain(child);
     TakeChainPlace(r, child);
 
     parentOf(child) = parentOf(r);
     parentOf(r) = Nil;
-    chainNext(r) = freeHead;
-    freeHead = r;
+    chainNext(r) = encoder.freeHead;
+    encoder.freeHead = r;
 }
