@@ -56,11 +56,11 @@ protected:
     // meet the pushes in reverse order.
     template <typename... T>
     void SaveValues(const std::tuple<T&...>& values) {
-        std::apply([this](auto&... v) { (PushValue(static_cast<int32_t>(v)), ...); }, values);
+        std::apply([&](auto&... v) { (PushValue(static_cast<int32_t>(v)), ...); }, values);
     }
     template <typename... T>
     void RestoreValues(const std::tuple<T&...>& values) {
-        std::apply([this](auto&... v) { PopInto(v...); }, values);
+        std::apply([&](auto&... v) { PopInto(v...); }, values);
     }
 
     // The routine stops by itself at resume point tag (with the values it needs to go on).
