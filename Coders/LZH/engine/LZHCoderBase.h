@@ -57,11 +57,11 @@ protected:
     // tie: the locals stay in registers on the paths that do not suspend.)
     template <typename... T>
     void SaveValues(const std::tuple<T&...>& values) {
-        std::apply([this](auto&... v) { (PushValue(static_cast<int32_t>(v)), ...); }, values);
+        std::apply([&](auto&... v) { (PushValue(static_cast<int32_t>(v)), ...); }, values);
     }
     template <typename... T>
     void RestoreValues(const std::tuple<T&...>& values) {
-        std::apply([this](auto&... v) { PopInto(v...); }, values);
+        std::apply([&](auto&... v) { PopInto(v...); }, values);
     }
 
     // The routine stops by itself at resume point tag (with the values it needs to go on).
