@@ -108,6 +108,8 @@ TEST_F(LhaSyntax, ModifiersThatDoNotFitAreUsageErrors) {
         {"t", "ARCHIVE", "--force"},
         {"q", "ARCHIVE"},  // a modifier is no command
         {"--", "ARCHIVE"},
+        {"a", "-", "ARCHIVE"},  // no archive on standard output
+        {"d", "-", "top.txt"},
     };
     for (const auto& form : cases) {
         const std::vector<std::string> args = Fill(form);

@@ -27,6 +27,7 @@
 #include "tools/archive/TerminalText.h"
 #include "tools/codec/Levels.h"
 #include "tools/codec/StreamEncoder.h"
+#include "tools/lzh/ArchiveArgument.h"
 #include "tools/lzh/ArchiveRewrite.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
@@ -402,6 +403,9 @@ int RunCreate(const Request& request, const ToolContext& context) {
         // The plug-in's -lh6- compressor has a single level.
         return ReportUsage(request.command,
                            "--level, --fast and --best apply to o5 and o7 (for example lzh a -o7 --best)");
+    }
+    if (IsStandardInput(request.operands.front())) {
+        return ReportUsage(request.command, "the archive must be a file, not '-'");
     }
     const std::vector<std::string> sources(request.operands.begin() + 1, request.operands.end());
     Creation creation(request, context);
