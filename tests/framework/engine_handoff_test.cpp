@@ -28,8 +28,8 @@ TEST_F(EngineHandoff, ExpectedSizeFromTheRecordReachesTheEngine) {
         ASSERT_EQ(coder.OpenUncompressRun(options, &record), ResultOk);
         ASSERT_NE(coder.uncompressEngine, nullptr);
         LZHCoderFrozen* engine = Frozen(coder.uncompressEngine);
-        EXPECT_EQ(engine->expectedSize, 0x100000005ull);
-        EXPECT_EQ(engine->windowSize, 26624);
+        EXPECT_EQ(LZHEngineProbe(*engine).Decoder().expectedSize, 0x100000005ull);
+        EXPECT_EQ(LZHEngineProbe(*engine).Decoder().windowSize, 26624);
         EXPECT_EQ(record.outputSize64Low, 327682u) << "the record itself is overwritten";
         EXPECT_EQ(coder.compressEngine, nullptr) << "the other direction is left alone";
     }
@@ -45,10 +45,10 @@ TEST_F(EngineHandoff, EveryInitStartsFromACleanEngine) {
 
     // Leave both engines in the state of a failed, suspended run.
     for (LZHCoderBase* engine : {coder.uncompressEngine, coder.compressEngine}) {
-        Frozen(engine)->status = ResultCorruptData;
+        LZHEngineProbe(*Frozen(engine)).SetStatus(ResultCorruptData);
     }
     EXPECT_EQ(coder.CloseUncompressRun(), ResultOk);
-    EXPECT_EQ(Frozen(coder.uncompressEngine)->inputCopy, nullptr) << "Final releases the arrays";
+    EXPECT_EQ(LZHEngineProbe(*Frozen(coder.uncompressEngine)).Decoder().inputCopy, nullptr) << "Final releases the arrays";
     EXPECT_EQ(coder.CloseCompressRun(), ResultOk);
     EXPECT_EQ(LZHEngineProbe(*Frozen(coder.compressEngine)).Encoder().window, nullptr);
 
@@ -59,7 +59,7 @@ TEST_F(EngineHandoff, EveryInitStartsFromACleanEngine) {
         EXPECT_TRUE(engine->TagStack().Empty());
         EXPECT_TRUE(engine->ValueStack().Empty());
     }
-    EXPECT_NE(Frozen(coder.uncompressEngine)->inputCopy, nullptr);
+    EXPECT_NE(LZHEngineProbe(*Frozen(coder.uncompressEngine)).Decoder().inputCopy, nullptr);
     EXPECT_NE(LZHEngineProbe(*Frozen(coder.compressEngine)).Encoder().window, nullptr);
     coder.CloseUncompressRun();
     coder.CloseCompressRun();
