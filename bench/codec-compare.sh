@@ -20,7 +20,9 @@ repo=$(pwd)
 build=${1:-build-bench}
 files=(${FILES:-dickens mr ooffice})
 runs=${RUNS:-5}
-corpus=$(realpath "${LZH_CORPUS_DIR:-$repo/../shared/corpus}")
+corpus=${LZH_CORPUS_DIR:-$repo/../shared/corpus}
+[ -d "$corpus" ] || corpus=/work/shared/corpus
+corpus=$(realpath "$corpus")
 
 for tool in hyperfine jlha /usr/bin/time; do
   if ! command -v "$tool" >/dev/null; then

@@ -135,4 +135,23 @@ TEST(ContinuationStackBounds, PushBeyondCapacityIsDroppedAndRemembered) {
     EXPECT_FALSE(guarded.stack.Overflowed());
 }
 
+// An engine initialised again gives back the arrays of its earlier run (the sanitizer build
+// reports a leak otherwise), and a method outside lh4..lh7 is refused, not read as another one.
+TEST(EngineInit, AnotherInitReleasesTheEarlierArraysAndForeignMethodsAreRefused) {
+    LZHCoderFrozen engine;
+    CoderBufferInfo info{};
+    ASSERT_EQ(engine.InitUncompress(&info, 5), ResultOk);
+    ASSERT_EQ(engine.InitUncompress(&info, 7), ResultOk);
+    EXPECT_EQ(info.inputBlockSize, 65536u);
+    ASSERT_EQ(engine.InitCompress(&info, 0), ResultOk);
+    EXPECT_EQ(LZHEngineProbe(engine).Decoder().inputCopy, nullptr) << "the decoder's arrays went with the reset";
+    for (uint32_t method : {0u, 3u, 8u, 0xFFFFFFFFu}) {
+        CoderBufferInfo record{};
+        record.inputBlockSize = 77;
+        EXPECT_EQ(engine.InitUncompress(&record, method), ResultInvalidArgument) << method;
+        EXPECT_EQ(record.inputBlockSize, 77u) << "a refused Init leaves the record alone";
+    }
+    EXPECT_NE(LZHEngineProbe(engine).Encoder().window, nullptr) << "a refused Init leaves the run alone";
+}
+
 }  // namespace
