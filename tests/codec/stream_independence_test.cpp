@@ -67,24 +67,34 @@ TEST(CodecStreaming, ReadErrorIsReported) {
 }
 
 TEST(CodecStreaming, SinkRefusalStopsTheRun) {
-    const Bytes data = SyntheticInputs()[5].data;  // random: the output is as long as the input
-    size_t offset = 0;
-    int writes = 0;
-    const codec::EncodeOutcome outcome = codec::EncodeStream(
-        codec::Method::Lh5, codec::kFastestLevel,
-        [&](uint8_t* buffer, size_t capacity) -> int64_t {
-            const size_t n = std::min(capacity, data.size() - offset);
-            std::memcpy(buffer, data.data() + offset, n);
-            offset += n;
-            return static_cast<int64_t>(n);
-        },
-        [&](const uint8_t*, size_t) {
-            ++writes;
-            return false;
-        });
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(outcome.sinkStopped);
-    EXPECT_EQ(writes, 1);
+    // Random bytes, several pieces of them: every piece has output for the sink.
+    Bytes data;
+    while (data.size() < 8 * codec::kPieceSize) {
+        const Bytes noise = SyntheticInputs()[5].data;
+        data.insert(data.end(), noise.begin(), noise.end());
+    }
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        size_t offset = 0;
+        int writes = 0;
+        const codec::EncodeOutcome outcome = codec::EncodeStream(
+            codec::Method::Lh5, codec::kFastestLevel,
+            [&](uint8_t* buffer, size_t capacity) -> int64_t {
+                const size_t n = std::min(capacity, data.size() - offset);
+                std::memcpy(buffer, data.data() + offset, n);
+                offset += n;
+                return static_cast<int64_t>(n);
+            },
+            [&](const uint8_t*, size_t) {
+                ++writes;
+                return false;
+            },
+            threads);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.sinkStopped);
+        EXPECT_EQ(writes, 1);
+        EXPECT_LT(offset, data.size()) << "reading goes on after the sink stopped";
+    }
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ EncodeOutcome EncodeStream(Method method, int levelNumber, const Source& source,
             if (!drain()) failed = true;
         }
         if (failed) break;
-        working.push_back(std::async(std::launch::async,
+        // Where no thread can be started, the piece is compressed when its turn comes.
+        working.push_back(std::async(std::launch::async | std::launch::deferred,
                                      [format, level, piece] { return EncodePiece(format, level, *piece); }));
     }
     // Finish what is in work (also after a failure: the threads use the pieces until they end).
