@@ -210,6 +210,12 @@ TEST_F(PrintMembers, StandardOutputHoldsTheMembersAndNothingElse) {
     ASSERT_TRUE(one.Exited(0)) << one.Describe();
     EXPECT_TRUE(one.out == textData);
 
+    // lha users type pq (quiet: lha's p names each member unless told not to): the same bytes.
+    RunResult quiet = RunLzh({"pq", work / "a.lzh", "*.txt"});
+    ASSERT_TRUE(quiet.Exited(0)) << quiet.Describe();
+    EXPECT_TRUE(quiet.out == textData);
+    EXPECT_EQ(quiet.err, "");
+
     RunResult missing = RunLzh({"p", work / "a.lzh", "bin.dat", "nothing*"});
     EXPECT_TRUE(missing.Exited(1)) << missing.Describe();
     EXPECT_TRUE(missing.out == binary);
