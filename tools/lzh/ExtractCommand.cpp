@@ -253,13 +253,17 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     marked->Done();
                     conclude(member, verdict);
                 };
-                // Until the plug-in has been tried, a member that needs it may stop the
-                // command: nothing after it is made before its verdict, as in the plain loop.
-                const bool mayStop = archive::ClassifyMethod(member.method) ==
-                                         archive::MethodClass::Compressed &&
-                                     !loop.PluginTried();
+                // The first member that needs the plug-in loads it here, before any later
+                // member is begun: when it cannot be loaded, this member stops the command and
+                // nothing after it is made, as in the plain loop.
+                bool stops = false;
+                if (archive::ClassifyMethod(member.method) == archive::MethodClass::Compressed &&
+                    !loop.PluginTried()) {
+                    std::string why;
+                    stops = loop.Provider(0)(why) == nullptr;
+                }
                 pipeline.Submit(decode, finish);
-                if (mayStop) pipeline.Drain();
+                if (stops) pipeline.Drain();
                 continue;
             }
         }
