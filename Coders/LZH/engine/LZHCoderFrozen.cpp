@@ -136,7 +136,7 @@ bool LZHCoderFrozen::AllocateEncoderArrays() {
     // the item buffer start zeroed too.
     dictionary = new (std::nothrow) LZHDictionary::DictionaryArrays();
     if (dictionary != nullptr &&
-        AllocateZeroed(window, static_cast<size_t>(EncoderWindowSize)) &&
+        AllocateZeroed(window, static_cast<size_t>(EncoderWindowSize + EncoderWindowSpare)) &&
         AllocateZeroed(itemBuffer, ItemBufferSize)) {
         return true;
     }

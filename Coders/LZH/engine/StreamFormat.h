@@ -44,6 +44,9 @@ inline constexpr int BlockFlushThreshold = 32744;
 // The compressor's window: history, the stretch the positions walk through, and the lookahead
 // that a MaxMatch-byte comparison from the last position reads, with one byte to spare.
 inline constexpr int EncoderWindowSize = 2 * EncoderDictSize + MaxMatch + 1;  // 33,025
+// Bytes allocated after the window: the match finder compares whole words and may read a few
+// bytes past the lookahead (never using them).
+inline constexpr int EncoderWindowSpare = 8;
 
 // Parameters of the four decodable methods, indexed by method - 4.
 struct MethodParameters {
