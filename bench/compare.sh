@@ -1,28 +1,46 @@
 #!/usr/bin/env bash
-# Times the lzh tool against the LHA tools Debian packages, on the large files of the shared
-# corpus, with hyperfine (every tool of a comparison in one run, so the ratios hold on a noisy
-# machine):
-#   - creating an archive: `lzh a` against `jlha a` with -lh5-, -lh6- and -lh7-, with sizes;
-#   - testing jlha-made archives: `lzh t` against `bsdtar -xOf`, `7zz t` and `lhasa t`;
-#   - peak memory (maximum resident set) of the whole lzh process for both.
+# Times the lzh tool against the LHA tools Debian packages with hyperfine, every tool of a
+# workload in one hyperfine run so that the ratios hold on a noisy machine, and prints per
+# workload a table: each command's mean time, its spread, its peak memory (maximum resident
+# set of the whole process, from one extra run) and how many times faster lzh is.
+#
+# Workloads, on each single large file of the shared corpus and on the corpus as one directory
+# tree (all its files, one member each):
+#   - creating an archive: `lzh a` (default workers, and -j 1) against `jlha a` -lh5-, -lh6-,
+#     -lh7-; the ratio is against jlha -lh5-; archive sizes follow;
+#   - testing a jlha-made archive: `lzh t` (default workers, and -j 1) against `bsdtar -xOf`,
+#     `7zz t` and `lhasa t`; the ratio is against the fastest peer;
+#   - extracting it: `lzh x` (default workers, and -j 1) against `bsdtar -xf`, `7zz x` and
+#     `lhasa x`, each into an empty directory; the ratio is against the fastest peer.
 #
 # usage: bench/compare.sh [BUILD_DIR]
 #   BUILD_DIR defaults to build-bench (configured as a Release build when it has no lzh yet).
-#   FILES="dickens mr ooffice"  the corpus files to use
-#   METHODS="5"                 jlha methods of the archives `lzh t` is timed on (5, 6, 7)
+#   FILES="dickens mr ooffice"  the single large corpus files
+#   TREE=1                      also the corpus as one directory tree (0: not)
+#   METHODS="5"                 jlha methods of the archives `lzh t` and `lzh x` read (5, 6, 7)
+#   WORKERS=""                  -j for the parallel lzh runs (empty: lzh's default, one per core)
 #   RUNS=10                     hyperfine runs per command
-#   LZH_CORPUS_DIR              the corpus (default ../shared/corpus beside the repository)
+#   LZH_CORPUS_DIR              the corpus (default ../shared/corpus beside the repository,
+#                               else /work/shared/corpus)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
 build=${1:-build-bench}
 files=(${FILES:-dickens mr ooffice})
+tree=${TREE:-1}
 methods=(${METHODS:-5})
 runs=${RUNS:-10}
-corpus=$(realpath "${LZH_CORPUS_DIR:-$repo/../shared/corpus}")
+corpus=${LZH_CORPUS_DIR:-}
+if [ -z "$corpus" ]; then
+  for candidate in "$repo/../shared/corpus" /work/shared/corpus; do
+    if [ -e "$candidate/dickens" ]; then corpus=$candidate; break; fi
+  done
+fi
+[ -n "$corpus" ] || { echo "compare.sh: no corpus found; set LZH_CORPUS_DIR" >&2; exit 1; }
+corpus=$(realpath "$corpus")
 
-for tool in hyperfine jlha lhasa 7zz bsdtar /usr/bin/time; do
+for tool in hyperfine jlha lhasa 7zz bsdtar /usr/bin/time awk; do
   if ! command -v "$tool" >/dev/null; then
     echo "compare.sh: $tool is missing (apt-get install hyperfine jlha-utils lhasa 7zip libarchive-tools time)" >&2
     exit 1
@@ -34,45 +52,112 @@ if [ ! -x "$build/tools/lzh" ]; then
   cmake --build "$build" -j 4 --target lzh LZH >/dev/null
 fi
 lzh=$(realpath "$build/tools/lzh")
+jobs=""
+[ -n "${WORKERS:-}" ] && jobs="-j $WORKERS"
+cores=$(nproc)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/create" "$work/peer"
+mkdir "$work/create" "$work/peer" "$work/out"
 
 size() { stat -c %s "$1"; }
-peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+# Peak resident set in kB of one run of a shell command line.
+peak_kb() { /usr/bin/time -f %M sh -c "$1" 2>&1 >/dev/null | tail -n 1; }
 
-for f in "${files[@]}"; do
-  original=$(size "$corpus/$f")
+# compare TITLE PREPARE REFERENCE NAME COMMAND [NAME COMMAND]...
+#   Runs the commands in one hyperfine run (PREPARE before each timing run) and prints the
+#   table. REFERENCE: "first-peer" compares lzh with the first command not starting with lzh,
+#   "fastest-peer" with the fastest of them.
+compare() {
+  local title=$1 prepare=$2 reference=$3
+  shift 3
+  local names=() commands=() args=()
+  while [ $# -gt 0 ]; do
+    names+=("$1")
+    commands+=("$2")
+    args+=(-n "$1" "$2")
+    shift 2
+  done
   echo
-  echo "=== $f ($original bytes): creating an archive"
-  hyperfine --warmup 1 --runs "$runs" --prepare "rm -f $work/create/*.lzh" \
-    -n "lzh a (-lh6-)" "cd $corpus && $lzh a -q $work/create/lzh.lzh $f" \
-    -n "jlha a -lh5-" "cd $corpus && jlha a2o5q $work/create/jlha5.lzh $f" \
-    -n "jlha a -lh6-" "cd $corpus && jlha a2o6q $work/create/jlha6.lzh $f" \
-    -n "jlha a -lh7-" "cd $corpus && jlha a2o7q $work/create/jlha7.lzh $f"
+  echo "=== $title"
+  hyperfine --style none --warmup 1 --runs "$runs" --prepare "$prepare" \
+    --export-csv "$work/times.csv" "${args[@]}" >/dev/null
+  : >"$work/peaks"
+  for i in "${!commands[@]}"; do
+    sh -c "$prepare"
+    echo "$(peak_kb "${commands[$i]}")" >>"$work/peaks"
+  done
+  # times.csv: command,mean,stddev,median,user,system,min,max (seconds), in the given order.
+  tail -n +2 "$work/times.csv" | paste -d, - "$work/peaks" |
+    awk -F, -v reference="$reference" '
+      { name[NR] = $1; mean[NR] = $2; sd[NR] = $3; peak[NR] = $NF }
+      END {
+        ref = 0
+        for (i = 1; i <= NR; i++) {
+          if (name[i] ~ /^lzh /) continue
+          if (ref == 0 || (reference == "fastest-peer" && mean[i] < mean[ref])) ref = i
+          if (reference == "first-peer" && ref != 0) break
+        }
+        printf "  %-24s %10s %9s %10s %s\n", "command", "mean ms", "+- ms", "peak kB", "faster than " name[ref]
+        for (i = 1; i <= NR; i++) {
+          ratio = mean[ref] / mean[i]
+          printf "  %-24s %10.1f %9.1f %10d %7.2fx\n", name[i], mean[i] * 1000, sd[i] * 1000, peak[i], ratio
+        }
+      }'
+}
+
+# workload NAME SOURCE...: SOURCE names relative to the corpus' parent or the corpus itself.
+workload() {
+  local label=$1 from=$2
+  shift 2
+  local sources="$*"
+  local original
+  original=$(cd "$from" && du -cb $sources | tail -n 1 | cut -f 1)
+
+  compare "$label ($original bytes): creating an archive (lzh workers: ${WORKERS:-$cores})" \
+    "rm -f $work/create/*.lzh" first-peer \
+    "lzh a" "cd $from && $lzh a -q $jobs $work/create/lzh.lzh $sources" \
+    "lzh a -j 1" "cd $from && $lzh a -q -j 1 $work/create/lzh1.lzh $sources" \
+    "jlha a -lh5-" "cd $from && jlha a2o5q $work/create/jlha5.lzh $sources" \
+    "jlha a -lh6-" "cd $from && jlha a2o6q $work/create/jlha6.lzh $sources" \
+    "jlha a -lh7-" "cd $from && jlha a2o7q $work/create/jlha7.lzh $sources"
 
   rm -f "$work/create/"*.lzh
-  (cd "$corpus" && "$lzh" a -q "$work/create/lzh.lzh" "$f")
-  for m in 5 6 7; do (cd "$corpus" && jlha a2o${m}q "$work/create/jlha$m.lzh" "$f" >/dev/null); done
-  echo "archive sizes ($f):"
+  (cd "$from" && "$lzh" a -q $jobs "$work/create/lzh.lzh" $sources)
+  for m in 5 6 7; do (cd "$from" && jlha a2o${m}q "$work/create/jlha$m.lzh" $sources >/dev/null); done
+  echo "  archive sizes:"
   for a in lzh jlha5 jlha6 jlha7; do
-    s=$(size "$work/create/$a.lzh")
-    awk -v name="$a" -v s="$s" -v o="$original" -v j="$(size "$work/create/jlha5.lzh")" \
-      'BEGIN { printf "  %-6s %10d bytes  %5.1f%% of the original  %5.3f x jlha -lh5-\n", name, s, s * 100 / o, s / j }'
+    awk -v name="$a" -v s="$(size "$work/create/$a.lzh")" -v o="$original" \
+      -v j="$(size "$work/create/jlha5.lzh")" \
+      'BEGIN { printf "    %-6s %10d bytes  %5.1f%% of the original  %5.3f x jlha -lh5-\n", name, s, s * 100 / o, s / j }'
   done
-  echo "peak memory of lzh a: $(cd "$corpus" && rm -f "$work/create/lzh.lzh" && peak_kb "$lzh" a -q "$work/create/lzh.lzh" "$f") kB"
 
   for m in "${methods[@]}"; do
-    archive="$work/peer/$f-lh$m.lzh"
-    (cd "$corpus" && jlha a2o${m}q "$archive" "$f" >/dev/null)
-    echo
-    echo "=== $f: testing a jlha-made -lh$m- archive ($(size "$archive") bytes)"
-    hyperfine --warmup 1 --runs "$runs" \
-      -n "lzh t" "$lzh t $archive" \
-      -n "bsdtar -xOf" "bsdtar -xOf $archive" \
-      -n "7zz t" "7zz t $archive" \
-      -n "lhasa t" "lhasa t $archive"
-    echo "peak memory of lzh t: $(peak_kb "$lzh" t "$archive") kB"
+    local archive="$work/peer/$label-lh$m.lzh"
+    rm -f "$archive"
+    (cd "$from" && jlha a2o${m}q "$archive" $sources >/dev/null)
+    local members
+    members=$("$lzh" l "$archive" | tail -n 1 | grep -o '[0-9]* members*' || true)
+    compare "$label: testing a jlha-made -lh$m- archive ($members, $(size "$archive") bytes)" \
+      "true" fastest-peer \
+      "lzh t" "$lzh t -q $jobs $archive" \
+      "lzh t -j 1" "$lzh t -q -j 1 $archive" \
+      "bsdtar -xOf" "bsdtar -xOf $archive >/dev/null" \
+      "7zz t" "7zz t $archive >/dev/null" \
+      "lhasa t" "lhasa t $archive >/dev/null"
+    compare "$label: extracting the jlha-made -lh$m- archive" \
+      "rm -rf $work/out && mkdir $work/out" fastest-peer \
+      "lzh x" "$lzh x -q $jobs -C $work/out $archive" \
+      "lzh x -j 1" "$lzh x -q -j 1 -C $work/out $archive" \
+      "bsdtar -xf" "bsdtar -xf $archive -C $work/out" \
+      "7zz x" "7zz x -y -o$work/out $archive >/dev/null" \
+      "lhasa x" "cd $work/out && lhasa xq $archive"
   done
+}
+
+for f in "${files[@]}"; do
+  workload "$f" "$corpus" "$f"
 done
+if [ "$tree" = 1 ]; then
+  workload "the corpus tree" "$(dirname "$corpus")" "$(basename "$corpus")"
+fi

@@ -79,6 +79,17 @@ TEST(OrderedPipeline, OneWorkerRunsEachJobInsideSubmitOnTheCallingThread) {
     }
 }
 
+TEST(OrderedPipeline, WorkersStartOnlyWhenJobsWaitForThem) {
+    OrderedPipeline<size_t> pipeline(8, 32);
+    std::vector<size_t> workers;
+    for (int i = 0; i < 5; ++i) {
+        pipeline.Submit([](size_t worker) { return worker; }, [&](size_t& worker) { workers.push_back(worker); });
+        pipeline.Drain();
+    }
+    // One job at a time: the one worker started does them all.
+    EXPECT_EQ(workers, std::vector<size_t>(5, 0));
+}
+
 TEST(OrderedPipeline, CancelDropsJobsNotStartedAndResultsNotHandedBack) {
     OrderedPipeline<int> pipeline(2, 64);
     std::atomic<bool> release{false};

@@ -93,6 +93,21 @@ TEST_F(ForeignWriters, HeaderVariantsAreListedTestedAndExtracted) {
     EXPECT_EQ(ReadFile(work / "peer/metadata.txt"), "written on an Amiga");
 }
 
+// Some Amiga LhA versions store a directory as an empty, nameless -lh0- member.
+TEST_F(ForeignWriters, AmigaStoredDirectoriesAreMadeAsDirectories) {
+    MemberSpec directory = File(1, "MainDir/02_EmptyDir/", "");
+    directory.osId = 'A';
+    MemberSpec file = File(1, "MainDir/file.txt", "in the main directory");
+    file.osId = 'A';
+    const std::string archive = Archive({file, directory});
+    const RunResult listed = RunLzh({"l", archive});
+    EXPECT_NE(listed.out.find("MainDir/02_EmptyDir/"), std::string::npos) << listed.out;
+    const RunResult extracted = RunLzh({"x", archive, "-C", work / "out"});
+    ASSERT_TRUE(extracted.Exited(0)) << extracted.Describe();
+    EXPECT_TRUE(std::filesystem::is_directory(work / "out/MainDir/02_EmptyDir"));
+    EXPECT_EQ(ReadFile(work / "out/MainDir/file.txt"), "in the main directory");
+}
+
 TEST_F(ForeignWriters, MacLhaMembersGiveTheirDataFork) {
     MemberSpec mac = File(2, "Read Me", MacBinaryData("Read Me", "the data fork\r", "resources"));
     mac.osId = 'm';

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineDriver.h"
+#include "tests/support/EngineProbe.h"
 
 namespace compressor_test {
 namespace {
@@ -20,7 +21,7 @@ int32_t CommonPrefix(const uint8_t* a, const uint8_t* b) {
 
 // The match the dictionary found at the engine's current position, against a brute-force
 // search over the strings it holds: the last min(DictSize - 1, inserted) positions.
-testing::AssertionResult CheckPosition(const LZHCoderFrozen& e, size_t inserted) {
+testing::AssertionResult CheckPosition(const LZHEncoderState& e, size_t inserted) {
     const int32_t pos = e.curPos;
     const uint8_t* here = e.window + pos;
     const int32_t reach = static_cast<int32_t>(std::min<size_t>(Dict - 1, inserted));
@@ -51,13 +52,15 @@ testing::AssertionResult CheckPosition(const LZHCoderFrozen& e, size_t inserted)
 // match at every position that `check` selects. Returns the number of positions checked.
 size_t WalkAndCheck(const Bytes& input, const BlockSizes& sizes, const std::function<bool(int32_t, size_t)>& check) {
     LZHCoderFrozen e;
+    const LZHEngineProbe probe(e);
+    LZHEncoderState& state = probe.Encoder();
     CoderBufferInfo info{};
     EXPECT_EQ(e.InitCompress(&info, 0), ResultOk);
 
     size_t offset = 0;
     size_t blockIndex = 0;
     auto feed = [&] {
-        e.ReleaseBlock();
+        probe.ReleaseBlock();
         if (offset < input.size()) {
             const size_t size = std::min(sizes(blockIndex++), input.size() - offset);
             EXPECT_EQ(e.PrepareCompressBuffer(input.data() + offset, static_cast<uint32_t>(size)), ResultOk);
@@ -69,22 +72,22 @@ size_t WalkAndCheck(const Bytes& input, const BlockSizes& sizes, const std::func
     };
 
     feed();
-    while (!e.FirstFill()) feed();
+    while (!probe.FirstFill()) feed();
 
     size_t inserted = 1;  // positions whose strings are in the dictionary
     size_t checked = 0;
-    while (e.lookahead > 0) {
-        while (e.AdvanceWindow() != 0) feed();
-        if (check(e.curPos, inserted)) {
+    while (state.lookahead > 0) {
+        while (probe.AdvanceWindow() != 0) feed();
+        if (check(state.curPos, inserted)) {
             ++checked;
-            const testing::AssertionResult verdict = CheckPosition(e, inserted);
+            const testing::AssertionResult verdict = CheckPosition(state, inserted);
             if (!verdict) {
                 ADD_FAILURE() << verdict.message() << " (input offset " << inserted << ")";
                 break;
             }
         }
         ++inserted;
-        if (e.matchLen > e.lookahead) e.matchLen = e.lookahead;
+        if (state.matchLen > state.lookahead) state.matchLen = state.lookahead;
     }
     EXPECT_EQ(inserted, input.size() + 1);  // one position past the end is walked too
     e.FinalCompress();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
+#include "tests/support/EngineProbe.h"
 #include "tests/support/ItemBytes.h"
 
 namespace encoder_test {
@@ -59,17 +60,18 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
 // chunk, which is taken and the routine is called again until it completes.
 class EncoderRig {
 public:
-    EncoderRig() : engine(std::make_unique<LZHCoderFrozen>()), chunk(LZHFormat::OutputChunkSize, 0xCC) {
+    EncoderRig()
+        : engine(std::make_unique<LZHCoderFrozen>()), probe(*engine), chunk(LZHFormat::OutputChunkSize, 0xCC) {
         CoderBufferInfo info{};
         initResult = engine->InitCompress(&info, 0);
-        engine->outBuffer = chunk.data();
-        engine->outCount = &count;
+        probe.Encoder().outBuffer = chunk.data();
+        probe.Encoder().outCount = &count;
     }
 
     // Places the start of the stream at this index of the first chunk, so that the first chunk
     // fills after OutputChunkSize - index bytes.
     void StartChunkAt(uint32_t index) {
-        engine->chunkPos = index;
+        probe.Encoder().chunkPos = index;
         chunkStart = index;
     }
 
@@ -97,7 +99,7 @@ public:
         Drive([&] {
             const Item passed = first ? item : Item{'#', 0};
             first = false;
-            return engine->BufferItem(passed.symbol, passed.position);
+            return probe.BufferItem(passed.symbol, passed.position);
         });
     }
     void Buffer(const std::vector<Item>& items) {
@@ -109,8 +111,8 @@ public:
 
     // Ends the stream and returns all its bytes.
     std::vector<uint8_t> Finish() {
-        Drive([&] { return engine->FinishEncoding(); });
-        stream.insert(stream.end(), chunk.begin() + chunkStart, chunk.begin() + engine->chunkPos);
+        Drive([&] { return probe.FinishEncoding(); });
+        stream.insert(stream.end(), chunk.begin() + chunkStart, chunk.begin() + probe.Encoder().chunkPos);
         EXPECT_TRUE(engine->TagStack().Empty()) << "a completed stream leaves no resume tag";
         EXPECT_TRUE(engine->ValueStack().Empty()) << "a completed stream leaves no saved value";
         return stream;
@@ -119,11 +121,12 @@ public:
     // The bytes written so far in the current chunk, and the pending bits.
     std::vector<uint8_t> Written() const {
         std::vector<uint8_t> all = stream;
-        all.insert(all.end(), chunk.begin() + chunkStart, chunk.begin() + engine->chunkPos);
+        all.insert(all.end(), chunk.begin() + chunkStart, chunk.begin() + probe.Encoder().chunkPos);
         return all;
     }
 
     std::unique_ptr<LZHCoderFrozen> engine;
+    LZHEngineProbe probe;  // the engine's routines and encoder state
     std::vector<uint8_t> chunk;
     uint32_t count = 0;
     uint32_t chunkStart = 0;

@@ -32,10 +32,10 @@ TEST_P(BitPacking, StoresBytesMostSignificantBitFirst) {
     const PackingCase& c = GetParam();
     EncoderRig rig;
     ASSERT_EQ(rig.initResult, ResultOk);
-    for (const Write& w : c.writes) ASSERT_EQ(rig.engine->WriteBits(w.count, w.value), 0);
+    for (const Write& w : c.writes) ASSERT_EQ(rig.probe.WriteBits(w.count, w.value), 0);
     EXPECT_EQ(Hex(rig.Written()), Hex(c.bytes));
-    EXPECT_EQ(rig.engine->bitsFree, c.bitsFree);
-    EXPECT_EQ(rig.engine->bitBuffer, c.bitBuffer);
+    EXPECT_EQ(rig.probe.Encoder().bitsFree, c.bitsFree);
+    EXPECT_EQ(rig.probe.Encoder().bitBuffer, c.bitBuffer);
     EXPECT_TRUE(rig.engine->TagStack().Empty());
     EXPECT_EQ(rig.count, 0u) << "no count is reported before a chunk is full";
 }
@@ -77,10 +77,11 @@ TEST_P(ChunkEdge, SuspendsOnTheLastByteAndResumesAtIndexZero) {
     const ChunkEdgeCase& c = GetParam();
     EncoderRig rig;
     LZHCoderFrozen& e = *rig.engine;
-    ASSERT_EQ(e.WriteBits(c.pending.count, c.pending.value), 0);
-    e.chunkPos = c.chunkPos;
+    LZHEncoderState& state = rig.probe.Encoder();
+    ASSERT_EQ(rig.probe.WriteBits(c.pending.count, c.pending.value), 0);
+    state.chunkPos = c.chunkPos;
 
-    ASSERT_NE(e.WriteBits(c.write.count, c.write.value), 0);
+    ASSERT_NE(rig.probe.WriteBits(c.write.count, c.write.value), 0);
     EXPECT_EQ(rig.count, LZHFormat::OutputChunkSize);
     ASSERT_EQ(e.TagStack().Size(), 1);
     EXPECT_EQ(e.TagStack().At(0), c.tag);
@@ -89,10 +90,10 @@ TEST_P(ChunkEdge, SuspendsOnTheLastByteAndResumesAtIndexZero) {
 
     std::fill(rig.chunk.begin(), rig.chunk.end(), 0xCC);
     rig.count = 0;
-    ASSERT_EQ(e.WriteBits(16, 0xFFFF), 0) << "the resumed write uses its saved value";
-    EXPECT_EQ(Hex(std::vector<uint8_t>(rig.chunk.begin(), rig.chunk.begin() + e.chunkPos)), Hex(c.next));
-    EXPECT_EQ(e.bitsFree, c.bitsFree);
-    EXPECT_EQ(e.bitBuffer, c.bitBuffer);
+    ASSERT_EQ(rig.probe.WriteBits(16, 0xFFFF), 0) << "the resumed write uses its saved value";
+    EXPECT_EQ(Hex(std::vector<uint8_t>(rig.chunk.begin(), rig.chunk.begin() + state.chunkPos)), Hex(c.next));
+    EXPECT_EQ(state.bitsFree, c.bitsFree);
+    EXPECT_EQ(state.bitBuffer, c.bitBuffer);
     EXPECT_TRUE(e.TagStack().Empty());
     EXPECT_TRUE(e.ValueStack().Empty());
     EXPECT_EQ(rig.count, 0u);

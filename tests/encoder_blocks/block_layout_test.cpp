@@ -31,7 +31,7 @@ std::string Compact(std::string pattern) {
 
 // The bits a writer produced, flushed to whole bytes and cut to the expected length.
 std::string WrittenBits(EncoderRig& rig, size_t length) {
-    EXPECT_EQ(rig.engine->WriteBits(7, 0), 0);
+    EXPECT_EQ(rig.probe.WriteBits(7, 0), 0);
     return BitString(rig.Written()).substr(0, length);
 }
 
@@ -115,14 +115,14 @@ class ZeroRuns : public testing::TestWithParam<ZeroRunCase> {};
 TEST_P(ZeroRuns, AreWrittenWithTheRunSymbolsAndFields) {
     const ZeroRunCase& c = GetParam();
     EncoderRig rig;
-    LZHCoderFrozen& e = *rig.engine;
+    LZHEncoderState& e = rig.probe.Encoder();
     for (int k = 0; k < LZHFormat::LengthCodeCount; ++k) {
         e.auxLen[k] = 5;
         e.auxCode[k] = static_cast<uint16_t>(k);
     }
     e.symbolLen[0] = 1;
     e.symbolLen[c.run + 1] = 1;
-    ASSERT_EQ(e.WriteSymbolLengths(), 0);
+    ASSERT_EQ(rig.probe.WriteSymbolLengths(), 0);
     const std::string count = std::bitset<9>(c.run + 2).to_string();
     const std::string expected = count + "00011" + Compact(c.bits) + "00011";
     EXPECT_EQ(WrittenBits(rig, expected.size()), expected);
@@ -171,8 +171,8 @@ class AuxTables : public testing::TestWithParam<AuxCase> {};
 TEST_P(AuxTables, AreWrittenBitForBit) {
     const AuxCase& c = GetParam();
     EncoderRig rig;
-    std::copy(c.lengths.begin(), c.lengths.end(), rig.engine->auxLen);
-    ASSERT_EQ(rig.engine->WriteAuxLengths(c.count, c.width, c.special), 0);
+    std::copy(c.lengths.begin(), c.lengths.end(), rig.probe.Encoder().auxLen);
+    ASSERT_EQ(rig.probe.WriteAuxLengths(c.count, c.width, c.special), 0);
     const std::string expected = Compact(c.bits);
     EXPECT_EQ(WrittenBits(rig, expected.size()), expected);
     EXPECT_TRUE(rig.engine->ValueStack().Empty());
@@ -211,10 +211,10 @@ TEST_P(Positions, AreTheirBitLengthCodeAndExtraBits) {
     const PositionCase& c = GetParam();
     EncoderRig rig;
     for (int k = 0; k < LZHFormat::EncoderPositionCodes; ++k) {
-        rig.engine->auxLen[k] = 4;
-        rig.engine->auxCode[k] = static_cast<uint16_t>(k);
+        rig.probe.Encoder().auxLen[k] = 4;
+        rig.probe.Encoder().auxCode[k] = static_cast<uint16_t>(k);
     }
-    ASSERT_EQ(rig.engine->EmitPosition(c.position), 0);
+    ASSERT_EQ(rig.probe.EmitPosition(c.position), 0);
     const std::string expected = Compact(c.bits);
     EXPECT_EQ(WrittenBits(rig, expected.size()), expected);
 }
@@ -251,7 +251,7 @@ TEST(BlockFlushRule, BlockIsWrittenOnlyWhenANewGroupStartsAtTheThreshold) {
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
         EncoderRig rig;
-        LZHCoderFrozen& e = *rig.engine;
+        const LZHEncoderState& e = rig.probe.Encoder();
         std::vector<Item> items;
         for (int k = 0; k < s.fullGroups * 8; ++k) {
             items.push_back(k < s.matchesInThem ? Match(3 + k, static_cast<uint16_t>(k + 1))

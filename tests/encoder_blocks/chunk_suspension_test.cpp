@@ -59,7 +59,7 @@ std::vector<uint8_t> EncodeShifted(const std::vector<Item>& items, int prefixBit
                                    int* suspensionsWhileBuffering = nullptr) {
     EncoderRig rig;
     rig.StartChunkAt(firstChunkIndex);
-    rig.Drive([&] { return rig.engine->WriteBits(prefixBits, static_cast<uint16_t>(0x5A >> (8 - prefixBits))); });
+    rig.Drive([&] { return rig.probe.WriteBits(prefixBits, static_cast<uint16_t>(0x5A >> (8 - prefixBits))); });
     rig.Buffer(items);
     if (suspensionsWhileBuffering != nullptr) *suspensionsWhileBuffering = rig.suspensions;
     std::vector<uint8_t> bytes = rig.Finish();

@@ -25,11 +25,12 @@ struct Built {
 
 // Builds a code over the given frequencies in the engine's own symbol arrays, as the block
 // writer does.
-Built Build(LZHCoderFrozen& e, const std::vector<uint16_t>& freqs) {
+Built Build(const LZHEngineProbe& probe, const std::vector<uint16_t>& freqs) {
+    LZHEncoderState& e = probe.Encoder();
     const int n = static_cast<int>(freqs.size());
     std::copy(freqs.begin(), freqs.end(), e.symbolFreq);
     Built b;
-    b.root = e.BuildHuffmanCode(n, e.symbolFreq, e.symbolLen, e.symbolCode);
+    b.root = probe.BuildHuffmanCode(n, e.symbolFreq, e.symbolLen, e.symbolCode);
     b.lengths.assign(e.symbolLen, e.symbolLen + n);
     b.codes.assign(e.symbolCode, e.symbolCode + n);
     return b;
@@ -80,7 +81,7 @@ class HuffmanTieBreaks : public testing::TestWithParam<TieCase> {};
 TEST_P(HuffmanTieBreaks, GivesExactlyTheseLengthsAndCodes) {
     const TieCase& c = GetParam();
     EncoderRig rig;
-    const Built b = Build(*rig.engine, c.freqs);
+    const Built b = Build(rig.probe, c.freqs);
     EXPECT_EQ(b.root, c.root);
     EXPECT_EQ(b.lengths, c.lengths);
     for (size_t s = 0; s < c.freqs.size(); ++s) {
@@ -102,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HuffmanDegenerateAlphabets, NoUsedSymbolGivesZeroAndNoLengths) {
     EncoderRig rig;
-    rig.engine->symbolCode[0] = 0x5555;
-    const Built b = Build(*rig.engine, std::vector<uint16_t>(19, 0));
+    rig.probe.Encoder().symbolCode[0] = 0x5555;
+    const Built b = Build(rig.probe, std::vector<uint16_t>(19, 0));
     EXPECT_EQ(b.root, 0);
     EXPECT_EQ(b.lengths, std::vector<int>(19, 0));
     EXPECT_EQ(b.codes[0], 0);
@@ -113,8 +114,8 @@ TEST(HuffmanDegenerateAlphabets, OneUsedSymbolIsReturnedWithCodeZero) {
     EncoderRig rig;
     std::vector<uint16_t> freqs(15, 0);
     freqs[7] = 40;
-    rig.engine->symbolCode[7] = 0x5555;
-    const Built b = Build(*rig.engine, freqs);
+    rig.probe.Encoder().symbolCode[7] = 0x5555;
+    const Built b = Build(rig.probe, freqs);
     EXPECT_EQ(b.root, 7) << "a single symbol is returned instead of a root";
     EXPECT_EQ(b.lengths, std::vector<int>(15, 0));
     EXPECT_EQ(b.codes[7], 0);
@@ -126,7 +127,7 @@ TEST(HuffmanLengthLimit, FibonacciFrequenciesAreCutToSixteenBits) {
     std::vector<uint16_t> freqs = {1, 1};
     while (freqs.size() < 20) freqs.push_back(static_cast<uint16_t>(freqs[freqs.size() - 1] + freqs[freqs.size() - 2]));
     EncoderRig rig;
-    const Built b = Build(*rig.engine, freqs);
+    const Built b = Build(rig.probe, freqs);
     EXPECT_EQ(b.root, 20 + 20 - 2);
     EXPECT_EQ(b.lengths, (std::vector<int>{16, 16, 16, 16, 16, 16, 15, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
     EXPECT_EQ(KraftSum(b.lengths), 65536u);
@@ -152,7 +153,7 @@ TEST(HuffmanLengthLimit, LargeAlphabetsGiveCompleteCanonicalCodes) {
     }
     for (const auto& freqs : alphabets) {
         EncoderRig rig;
-        const Built b = Build(*rig.engine, freqs);
+        const Built b = Build(rig.probe, freqs);
         ASSERT_GE(b.root, 510);
         EXPECT_EQ(KraftSum(b.lengths), 65536u);
         for (size_t s = 0; s < freqs.size(); ++s) {
@@ -184,19 +185,19 @@ TEST(HuffmanRebuild, SameFrequenciesGiveIdenticalCodesAfterOtherBuilds) {
     for (size_t s = 0; s < wide.size(); s += 3) wide[s] = static_cast<uint16_t>(1 + s % 17);
 
     EncoderRig fresh;
-    const Built expected = Build(*fresh.engine, fib);
+    const Built expected = Build(fresh.probe, fib);
 
     EncoderRig reused;
-    Build(*reused.engine, wide);
-    const Built first = Build(*reused.engine, fib);
-    Build(*reused.engine, {2, 1, 1, 1, 1});
-    const Built second = Build(*reused.engine, fib);
+    Build(reused.probe, wide);
+    const Built first = Build(reused.probe, fib);
+    Build(reused.probe, {2, 1, 1, 1, 1});
+    const Built second = Build(reused.probe, fib);
     for (const Built* b : {&first, &second}) {
         EXPECT_EQ(b->root, expected.root);
         EXPECT_EQ(b->lengths, expected.lengths);
         EXPECT_EQ(b->codes, expected.codes);
     }
-    EXPECT_EQ(reused.engine->depth, 0) << "no depth count is left in progress";
+    EXPECT_EQ(reused.probe.Encoder().depth, 0) << "no depth count is left in progress";
 }
 
 }  // namespace

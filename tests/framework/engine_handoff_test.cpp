@@ -9,6 +9,7 @@
 #include "Coders/LZH/engine/ContinuationStack.h"
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 #include "HeldHostFixture.h"
+#include "tests/support/EngineProbe.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(EngineHandoff, EveryInitStartsFromACleanEngine) {
     EXPECT_EQ(coder.CloseUncompressRun(), ResultOk);
     EXPECT_EQ(Frozen(coder.uncompressEngine)->inputCopy, nullptr) << "Final releases the arrays";
     EXPECT_EQ(coder.CloseCompressRun(), ResultOk);
-    EXPECT_EQ(Frozen(coder.compressEngine)->window, nullptr);
+    EXPECT_EQ(LZHEngineProbe(*Frozen(coder.compressEngine)).Encoder().window, nullptr);
 
     ASSERT_EQ(coder.OpenUncompressRun(options, &record), ResultOk);
     ASSERT_EQ(coder.OpenCompressRun(options, &record), ResultOk);
@@ -59,7 +60,7 @@ TEST_F(EngineHandoff, EveryInitStartsFromACleanEngine) {
         EXPECT_TRUE(engine->ValueStack().Empty());
     }
     EXPECT_NE(Frozen(coder.uncompressEngine)->inputCopy, nullptr);
-    EXPECT_NE(Frozen(coder.compressEngine)->window, nullptr);
+    EXPECT_NE(LZHEngineProbe(*Frozen(coder.compressEngine)).Encoder().window, nullptr);
     coder.CloseUncompressRun();
     coder.CloseCompressRun();
     hostRef().ReleaseHandle(options);

@@ -1,5 +1,5 @@
 // Archives of the older methods (-lh1-, -lzs-, -lz5-) that jLHA writes at header levels 0 to
-// 3 from larger inputs than the committed fixtures: texts and random bytes long enough for the
+// 3 (and of -lh5- and -lh7- at level 3) from larger inputs than the committed fixtures: texts and random bytes long enough for the
 // -lh1- tree to be rebuilt several times, long runs, binary data. lhasa confirms each archive;
 // `lzh t` passes it and `lzh x` gives back every input byte for byte.
 #include <gtest/gtest.h>
@@ -85,6 +85,9 @@ std::vector<LegacyCase> AllCases() {
     for (const char* method : {"-lh1-", "-lzs-", "-lz5-"}) {
         for (int level = 0; level <= 3; ++level) cases.push_back({method, level});
     }
+    // Level 3 with the plug-in's methods, which the jlha command does not write.
+    cases.push_back({"-lh5-", 3});
+    cases.push_back({"-lh7-", 3});
     return cases;
 }
 

@@ -17,8 +17,7 @@ struct LegacyOutcome {
 
 // The outcome once the decoding loop stopped: done when the output reached its size, else a
 // read error, a refused write, or packed data that ended too early.
-inline LegacyOutcome FinishLegacy(const char* method, PackedInput& input, WindowOutput& output,
-                                  uint64_t size) {
+inline LegacyOutcome FinishLegacy(PackedInput& input, WindowOutput& output, uint64_t size) {
     LegacyOutcome outcome;
     const bool flushed = output.Flush();
     if (!flushed || !output.WriteOk()) {
@@ -31,7 +30,7 @@ inline LegacyOutcome FinishLegacy(const char* method, PackedInput& input, Window
     }
     outcome.problem = input.ReadFailed()
                           ? std::string("read error")
-                          : std::string(method) + " data ends early: " +
+                          : "data ends early: " +
                                 std::to_string(output.Produced()) + " of " +
                                 std::to_string(size) + " bytes decoded";
     return outcome;

@@ -59,7 +59,7 @@ LegacyOutcome Lh1Decoder::Decode(const host::ByteReader& packed, uint64_t size,
         output.Copy((output.Position() - distance) & output.Mask(),
                     static_cast<size_t>(symbol - kLengthBias));
     }
-    return FinishLegacy("-lh1-", input, output, size);
+    return FinishLegacy(input, output, size);
 }
 
 }  // namespace archive

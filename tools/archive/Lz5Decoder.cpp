@@ -58,7 +58,7 @@ LegacyOutcome Lz5Decoder::Decode(const host::ByteReader& packed, uint64_t size,
             output.Copy(position, (high & 0x0Fu) + kMinimumCopy);
         }
     }
-    return FinishLegacy("-lz5-", input, output, size);
+    return FinishLegacy(input, output, size);
 }
 
 }  // namespace archive

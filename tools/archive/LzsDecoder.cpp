@@ -31,7 +31,7 @@ LegacyOutcome LzsDecoder::Decode(const host::ByteReader& packed, uint64_t size,
         if (!input.Bits(kPositionBits, position) || !input.Bits(kLengthBits, length)) break;
         output.Copy(position, length + kMinimumCopy);
     }
-    return FinishLegacy("-lzs-", input, output, size);
+    return FinishLegacy(input, output, size);
 }
 
 }  // namespace archive

@@ -8,8 +8,9 @@
 // bounded by window times the largest result. Each worker has an index (0 .. workers-1) that
 // its jobs receive, so that a job can use objects that belong to its worker alone (a coder).
 //
-// With one worker no thread is started: Submit runs the job and hands its result back before
-// it returns, which is exactly the plain loop.
+// Worker threads are started as jobs wait for them, up to the number asked for: an archive of
+// one member starts one. With one worker no thread is started at all: Submit runs the job and
+// hands its result back before it returns, which is exactly the plain loop.
 #pragma once
 
 #include <condition_variable>
@@ -35,9 +36,7 @@ public:
     // leaves workers idle.
     OrderedPipeline(size_t workers, size_t window)
         : workerCount(workers < 1 ? 1 : workers), windowSize(window < 1 ? 1 : window) {
-        if (workerCount == 1) return;
         threads.reserve(workerCount);
-        for (size_t i = 0; i < workerCount; ++i) threads.emplace_back([this, i] { Serve(i); });
     }
 
     // Waits for the jobs that are running; results not handed back yet are dropped.
@@ -60,15 +59,23 @@ public:
     // submitted before. An exception thrown by work is thrown again from the call that would
     // have delivered its result.
     void Submit(Work work, Delivery deliver) {
-        if (threads.empty()) {
+        if (workerCount == 1) {
             Result result = work(0);
             deliver(result);
             return;
         }
         DeliverReady(windowSize - 1);
+        bool another = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             jobs.push_back(Job{std::move(work), std::move(deliver), {}, {}, State::Queued});
+            size_t queued = 0;
+            for (const Job& job : jobs) queued += job.state == State::Queued ? 1 : 0;
+            another = queued > idle && threads.size() < workerCount;
+        }
+        if (another) {
+            const size_t index = threads.size();
+            threads.emplace_back([this, index] { Serve(index); });
         }
         workAvailable.notify_one();
         DeliverReady(windowSize);
@@ -133,6 +140,7 @@ private:
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             Job* next = nullptr;
+            ++idle;
             workAvailable.wait(lock, [this, &next] {
                 if (stopping) return true;
                 for (Job& job : jobs) {
@@ -143,6 +151,7 @@ private:
                 }
                 return false;
             });
+            --idle;
             if (next == nullptr) return;  // stopping
             next->state = State::Running;
             std::optional<Result> result;
@@ -175,7 +184,8 @@ private:
     std::condition_variable jobFinished;
     std::deque<Job> jobs;  // in submission order; the front is the next to hand back
     bool stopping = false;
-    std::vector<std::thread> threads;
+    size_t idle = 0;                   // workers waiting for a job
+    std::vector<std::thread> threads;  // started and joined on the submitting thread only
 };
 
 }  // namespace archive

@@ -54,12 +54,23 @@ host::CoderSession* LazySession::Get(std::string& error, size_t worker) {
         tried = true;
         std::string openError;
         session = host::CoderSession::Open(LocatePlugin(context), openError);
-        if (session && !session->AddCoders(workers, openError)) session.reset();
         if (!session) failure = "cannot use the plug-in: " + openError;
     }
-    if (!session || worker >= session->CoderCount()) {
-        error = session ? "no coder for worker " + std::to_string(worker) : failure;
+    if (!session) {
+        error = failure;
         return nullptr;
+    }
+    // A worker's coder is made when the worker first needs one.
+    if (worker >= workers) {
+        error = "no coder for worker " + std::to_string(worker);
+        return nullptr;
+    }
+    if (worker >= session->CoderCount()) {
+        std::string addError;
+        if (!session->AddCoders(worker + 1, addError)) {
+            error = "cannot use the plug-in: " + addError;
+            return nullptr;
+        }
     }
     return &session->Coder(worker);
 }

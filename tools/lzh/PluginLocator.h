@@ -21,7 +21,8 @@ std::string LocatePlugin(const ToolContext& context);
 
 // Opens the plug-in on first use only, so commands that never decode (listing, stored
 // members) work without it. Keeps the first failure and reports it again on later calls.
-// With several workers it opens one coder per worker; any worker may call Get.
+// With several workers each worker gets a coder of its own, made when it first asks; any
+// worker may call Get.
 class LazySession {
 public:
     explicit LazySession(const ToolContext& context, size_t workers = 1)

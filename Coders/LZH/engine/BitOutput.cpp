@@ -26,42 +26,42 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBits(int count, uint16_t valu
 
     // Reports a full chunk to the caller and keeps what is still to be written.
     auto chunkFull = [&](int32_t tag) {
-        if (outCount != nullptr) *outCount = chunkPos + 1;
+        if (encoder.outCount != nullptr) *encoder.outCount = encoder.chunkPos + 1;
         return Suspend(tag, saved);
     };
 
     const int32_t tag = PopTag();
     if (tag != FreshEntry) {
         RestoreValues(saved);
-        chunkPos = 0;  // the host has taken the full chunk
+        encoder.chunkPos = 0;  // the host has taken the full chunk
     }
     switch (tag) {
     case FreshEntry:
-        if (n < bitsFree) {
-            bitsFree = static_cast<uint8_t>(bitsFree - n);
-            bitBuffer = static_cast<uint8_t>(bitBuffer | (x << bitsFree));
+        if (n < encoder.bitsFree) {
+            encoder.bitsFree = static_cast<uint8_t>(encoder.bitsFree - n);
+            encoder.bitBuffer = static_cast<uint8_t>(encoder.bitBuffer | (x << encoder.bitsFree));
             return Done;
         }
-        n -= bitsFree;
-        outBuffer[chunkPos] = static_cast<uint8_t>(bitBuffer | (x >> n));
-        if (chunkPos >= LastChunkIndex) return chunkFull(kWriteBitsAfterFirstByte);
-        ++chunkPos;
+        n -= encoder.bitsFree;
+        encoder.outBuffer[encoder.chunkPos] = static_cast<uint8_t>(encoder.bitBuffer | (x >> n));
+        if (encoder.chunkPos >= LastChunkIndex) return chunkFull(kWriteBitsAfterFirstByte);
+        ++encoder.chunkPos;
         [[fallthrough]];
     case kWriteBitsAfterFirstByte:
         if (n < 8) {
-            bitsFree = static_cast<uint8_t>(8 - n);
-            bitBuffer = static_cast<uint8_t>(x << bitsFree);
+            encoder.bitsFree = static_cast<uint8_t>(8 - n);
+            encoder.bitBuffer = static_cast<uint8_t>(x << encoder.bitsFree);
             return Done;
         }
-        outBuffer[chunkPos] = static_cast<uint8_t>(x >> (n - 8));
-        if (chunkPos >= LastChunkIndex) return chunkFull(kWriteBitsAfterSecondByte);
-        ++chunkPos;
+        encoder.outBuffer[encoder.chunkPos] = static_cast<uint8_t>(x >> (n - 8));
+        if (encoder.chunkPos >= LastChunkIndex) return chunkFull(kWriteBitsAfterSecondByte);
+        ++encoder.chunkPos;
         [[fallthrough]];
     case kWriteBitsAfterSecondByte:
         break;
     }
 
-    bitsFree = static_cast<uint8_t>(16 - n);
-    bitBuffer = static_cast<uint8_t>(x << bitsFree);
+    encoder.bitsFree = static_cast<uint8_t>(16 - n);
+    encoder.bitBuffer = static_cast<uint8_t>(x << encoder.bitsFree);
     return Done;
 }

@@ -56,8 +56,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16
     const auto saved = std::tie(position, symbol);
     // A new group of eight items starts with its flag byte.
     auto openGroup = [&] {
-        flagPos = itemPos;
-        itemBuffer[itemPos++] = 0;
+        encoder.flagPos = encoder.itemPos;
+        encoder.itemBuffer[encoder.itemPos++] = 0;
     };
 
     const int32_t tag = PopTag();
@@ -65,29 +65,29 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16
     switch (tag) {
     case FreshEntry:
         if (itemObserver != nullptr) itemObserver(itemObserverContext, symbol, position);
-        flagMask = static_cast<uint16_t>(flagMask >> 1);
-        if (flagMask != 0) break;  // the item joins the current group
-        flagMask = FirstItemFlag;
-        if (itemPos < BlockFlushThreshold) {
+        encoder.flagMask = static_cast<uint16_t>(encoder.flagMask >> 1);
+        if (encoder.flagMask != 0) break;  // the item joins the current group
+        encoder.flagMask = FirstItemFlag;
+        if (encoder.itemPos < BlockFlushThreshold) {
             openGroup();
             break;
         }
         [[fallthrough]];
     case kBufferItemWriteBlock:
         if (const RoutineResult r = WriteBlock(); r != Done) return StopAt(kBufferItemWriteBlock, r, saved);
-        itemPos = 0;
+        encoder.itemPos = 0;
         openGroup();
         break;
     }
 
-    itemBuffer[itemPos++] = static_cast<uint8_t>(symbol);
-    ++symbolFreq[symbol];
+    encoder.itemBuffer[encoder.itemPos++] = static_cast<uint8_t>(symbol);
+    ++encoder.symbolFreq[symbol];
     if (symbol < FirstMatchSymbol) return Done;
 
-    itemBuffer[flagPos] = static_cast<uint8_t>(itemBuffer[flagPos] | flagMask);
-    itemBuffer[itemPos++] = static_cast<uint8_t>(position >> 8);
-    itemBuffer[itemPos++] = static_cast<uint8_t>(position);
-    ++positionFreq[PositionBitLength(position)];
+    encoder.itemBuffer[encoder.flagPos] = static_cast<uint8_t>(encoder.itemBuffer[encoder.flagPos] | encoder.flagMask);
+    encoder.itemBuffer[encoder.itemPos++] = static_cast<uint8_t>(position >> 8);
+    encoder.itemBuffer[encoder.itemPos++] = static_cast<uint8_t>(position);
+    ++encoder.positionFreq[PositionBitLength(position)];
     return Done;
 }
 
@@ -125,18 +125,18 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
     for (;;) {
         switch (step) {
         case kBlockBuildSymbolCode:
-            codeRoot = static_cast<uint16_t>(BuildHuffmanCode(SymbolCount, symbolFreq, symbolLen, symbolCode));
+            encoder.codeRoot = static_cast<uint16_t>(BuildHuffmanCode(SymbolCount, encoder.symbolFreq, encoder.symbolLen, encoder.symbolCode));
             // The root's weight, the count of the only symbol, or 0: the block's item count.
-            blockItemCount = symbolFreq[codeRoot];
+            encoder.blockItemCount = encoder.symbolFreq[encoder.codeRoot];
             step = kBlockItemCount;
             break;
 
         case kBlockItemCount:
-            if (const RoutineResult r = WriteBits(ItemCountWidth, blockItemCount); r != Done) return stop(r);
-            if (codeRoot >= SymbolCount) {
+            if (const RoutineResult r = WriteBits(ItemCountWidth, encoder.blockItemCount); r != Done) return stop(r);
+            if (encoder.codeRoot >= SymbolCount) {
                 CountLengthCodeFrequencies();
-                codeRoot = static_cast<uint16_t>(BuildHuffmanCode(LengthCodeCount, lengthCodeFreq, auxLen, auxCode));
-                step = codeRoot >= LengthCodeCount ? kBlockLengthCodeTable : kBlockSingleLengthCount;
+                encoder.codeRoot = static_cast<uint16_t>(BuildHuffmanCode(LengthCodeCount, encoder.lengthCodeFreq, encoder.auxLen, encoder.auxCode));
+                step = encoder.codeRoot >= LengthCodeCount ? kBlockLengthCodeTable : kBlockSingleLengthCount;
             } else {
                 step = kBlockSingleSymbolAuxCount;
             }
@@ -153,7 +153,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockSingleLengthValue:
-            if (const RoutineResult r = WriteBits(LengthCountWidth, codeRoot); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(LengthCountWidth, encoder.codeRoot); r != Done) return stop(r);
             step = kBlockSymbolLengths;
             break;
 
@@ -178,65 +178,65 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockSingleSymbolValue:
-            if (const RoutineResult r = WriteBits(SymbolCountWidth, codeRoot); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(SymbolCountWidth, encoder.codeRoot); r != Done) return stop(r);
             step = kBlockBuildPositionCode;
             break;
 
         case kBlockBuildPositionCode:
             // Overwrites the length code, which is no longer needed.
-            codeRoot = static_cast<uint16_t>(BuildHuffmanCode(encodePositionCodes, positionFreq, auxLen, auxCode));
-            step = codeRoot >= encodePositionCodes ? kBlockPositionCodeTable : kBlockSinglePositionCount;
+            encoder.codeRoot = static_cast<uint16_t>(BuildHuffmanCode(encoder.encodePositionCodes, encoder.positionFreq, encoder.auxLen, encoder.auxCode));
+            step = encoder.codeRoot >= encoder.encodePositionCodes ? kBlockPositionCodeTable : kBlockSinglePositionCount;
             break;
 
         case kBlockPositionCodeTable:
-            if (const RoutineResult r = WriteAuxLengths(encodePositionCodes, encodePositionWidth, NoSpecialIndex); r != Done) return stop(r);
-            itemReadPos = itemFlags = itemIndex = 0;
+            if (const RoutineResult r = WriteAuxLengths(encoder.encodePositionCodes, encoder.encodePositionWidth, NoSpecialIndex); r != Done) return stop(r);
+            encoder.itemReadPos = encoder.itemFlags = encoder.itemIndex = 0;
             step = kBlockNextItem;
             break;
 
         case kBlockSinglePositionCount:
-            if (const RoutineResult r = WriteBits(encodePositionWidth, 0); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(encoder.encodePositionWidth, 0); r != Done) return stop(r);
             step = kBlockSinglePositionValue;
             break;
 
         case kBlockSinglePositionValue:
-            if (const RoutineResult r = WriteBits(encodePositionWidth, codeRoot); r != Done) return stop(r);
-            itemReadPos = itemFlags = itemIndex = 0;
+            if (const RoutineResult r = WriteBits(encoder.encodePositionWidth, encoder.codeRoot); r != Done) return stop(r);
+            encoder.itemReadPos = encoder.itemFlags = encoder.itemIndex = 0;
             step = kBlockNextItem;
             break;
 
         case kBlockNextItem:
-            if (itemIndex >= blockItemCount) {
-                std::fill_n(symbolFreq, SymbolCount, uint16_t{0});
-                std::fill_n(positionFreq, encodePositionCodes, uint16_t{0});
+            if (encoder.itemIndex >= encoder.blockItemCount) {
+                std::fill_n(encoder.symbolFreq, SymbolCount, uint16_t{0});
+                std::fill_n(encoder.positionFreq, encoder.encodePositionCodes, uint16_t{0});
                 return Done;
             }
-            if (itemIndex % GroupSize == 0) {
-                itemFlags = itemBuffer[itemReadPos++];
+            if (encoder.itemIndex % GroupSize == 0) {
+                encoder.itemFlags = encoder.itemBuffer[encoder.itemReadPos++];
             } else {
-                itemFlags = static_cast<uint16_t>(itemFlags << 1);
+                encoder.itemFlags = static_cast<uint16_t>(encoder.itemFlags << 1);
             }
-            step = (itemFlags & FirstItemFlag) != 0 ? kBlockMatchSymbol : kBlockLiteralSymbol;
+            step = (encoder.itemFlags & FirstItemFlag) != 0 ? kBlockMatchSymbol : kBlockLiteralSymbol;
             break;
 
         case kBlockMatchSymbol:
-            if (const RoutineResult r = EmitSymbol(static_cast<uint16_t>(itemBuffer[itemReadPos] + FirstMatchSymbol)); r != Done) return stop(r);
-            ++itemReadPos;
-            itemPosition = static_cast<uint16_t>(itemBuffer[itemReadPos] << 8 | itemBuffer[itemReadPos + 1]);
-            itemReadPos = static_cast<uint16_t>(itemReadPos + 2);
+            if (const RoutineResult r = EmitSymbol(static_cast<uint16_t>(encoder.itemBuffer[encoder.itemReadPos] + FirstMatchSymbol)); r != Done) return stop(r);
+            ++encoder.itemReadPos;
+            encoder.itemPosition = static_cast<uint16_t>(encoder.itemBuffer[encoder.itemReadPos] << 8 | encoder.itemBuffer[encoder.itemReadPos + 1]);
+            encoder.itemReadPos = static_cast<uint16_t>(encoder.itemReadPos + 2);
             step = kBlockMatchPosition;
             break;
 
         case kBlockMatchPosition:
-            if (const RoutineResult r = EmitPosition(itemPosition); r != Done) return stop(r);
-            ++itemIndex;
+            if (const RoutineResult r = EmitPosition(encoder.itemPosition); r != Done) return stop(r);
+            ++encoder.itemIndex;
             step = kBlockNextItem;
             break;
 
         case kBlockLiteralSymbol:
-            if (const RoutineResult r = EmitSymbol(itemBuffer[itemReadPos]); r != Done) return stop(r);
-            ++itemReadPos;
-            ++itemIndex;
+            if (const RoutineResult r = EmitSymbol(encoder.itemBuffer[encoder.itemReadPos]); r != Done) return stop(r);
+            ++encoder.itemReadPos;
+            ++encoder.itemIndex;
             step = kBlockNextItem;
             break;
 
@@ -252,30 +252,30 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
 // Counts how often the symbol-length table will use each length-code symbol; the rules match
 // WriteSymbolLengths, so every symbol that is written has a code.
 void LZHCoderFrozen::CountLengthCodeFrequencies() {
-    std::fill_n(lengthCodeFreq, LengthCodeCount, uint16_t{0});
+    std::fill_n(encoder.lengthCodeFreq, LengthCodeCount, uint16_t{0});
     int n = SymbolCount;
-    while (n > 0 && symbolLen[n - 1] == 0) --n;
+    while (n > 0 && encoder.symbolLen[n - 1] == 0) --n;
 
     for (int i = 0; i < n;) {
-        const int length = symbolLen[i++];
+        const int length = encoder.symbolLen[i++];
         if (length != 0) {
-            ++lengthCodeFreq[length + LengthSymbolOffset];
+            ++encoder.lengthCodeFreq[length + LengthSymbolOffset];
             continue;
         }
         int run = 1;
-        while (i < n && symbolLen[i] == 0) {
+        while (i < n && encoder.symbolLen[i] == 0) {
             ++i;
             ++run;
         }
         if (run < ShortRunMin) {
-            lengthCodeFreq[ZeroLengthSymbol] = static_cast<uint16_t>(lengthCodeFreq[ZeroLengthSymbol] + run);
+            encoder.lengthCodeFreq[ZeroLengthSymbol] = static_cast<uint16_t>(encoder.lengthCodeFreq[ZeroLengthSymbol] + run);
         } else if (run <= ShortRunMax) {
-            ++lengthCodeFreq[ShortZeroRunSymbol];
+            ++encoder.lengthCodeFreq[ShortZeroRunSymbol];
         } else if (run == ShortRunMax + 1) {
-            ++lengthCodeFreq[ZeroLengthSymbol];
-            ++lengthCodeFreq[ShortZeroRunSymbol];
+            ++encoder.lengthCodeFreq[ZeroLengthSymbol];
+            ++encoder.lengthCodeFreq[ShortZeroRunSymbol];
         } else {
-            ++lengthCodeFreq[LongZeroRunSymbol];
+            ++encoder.lengthCodeFreq[LongZeroRunSymbol];
         }
     }
 }
@@ -301,40 +301,40 @@ enum : int32_t {
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
     int32_t step = PopTag();
     if (step == FreshEntry) {
-        lenCount = SymbolCount;
-        while (lenCount > 0 && symbolLen[lenCount - 1] == 0) --lenCount;
+        encoder.lenCount = SymbolCount;
+        while (encoder.lenCount > 0 && encoder.symbolLen[encoder.lenCount - 1] == 0) --encoder.lenCount;
         step = kSymbolLengthsCount;
     }
 
     auto stop = [&](RoutineResult callee) { return StopAt(step, callee); };
-    auto writeLengthCode = [&](int symbol) { return WriteBits(auxLen[symbol], auxCode[symbol]); };
+    auto writeLengthCode = [&](int symbol) { return WriteBits(encoder.auxLen[symbol], encoder.auxCode[symbol]); };
 
     for (;;) {
         switch (step) {
         case kSymbolLengthsCount:
-            if (const RoutineResult r = WriteBits(SymbolCountWidth, static_cast<uint16_t>(lenCount)); r != Done) return stop(r);
-            lenIndex = 0;
+            if (const RoutineResult r = WriteBits(SymbolCountWidth, static_cast<uint16_t>(encoder.lenCount)); r != Done) return stop(r);
+            encoder.lenIndex = 0;
             step = kSymbolLengthsNext;
             break;
 
         case kSymbolLengthsNext:
-            if (lenIndex >= lenCount) return Done;
-            lenValue = symbolLen[lenIndex++];
-            if (lenValue != 0) {
+            if (encoder.lenIndex >= encoder.lenCount) return Done;
+            encoder.lenValue = encoder.symbolLen[encoder.lenIndex++];
+            if (encoder.lenValue != 0) {
                 step = kSymbolLengthsLength;
                 break;
             }
-            zeroRun = 1;
-            while (lenIndex < lenCount && symbolLen[lenIndex] == 0) {
-                ++lenIndex;
-                ++zeroRun;
+            encoder.zeroRun = 1;
+            while (encoder.lenIndex < encoder.lenCount && encoder.symbolLen[encoder.lenIndex] == 0) {
+                ++encoder.lenIndex;
+                ++encoder.zeroRun;
             }
-            if (zeroRun < ShortRunMin) {
-                lenValue = 0;
+            if (encoder.zeroRun < ShortRunMin) {
+                encoder.lenValue = 0;
                 step = kSymbolLengthsZero;
-            } else if (zeroRun <= ShortRunMax) {
+            } else if (encoder.zeroRun <= ShortRunMax) {
                 step = kSymbolLengthsShortRun;
-            } else if (zeroRun == ShortRunMax + 1) {
+            } else if (encoder.zeroRun == ShortRunMax + 1) {
                 step = kSymbolLengthsRun19Zero;
             } else {
                 step = kSymbolLengthsLongRun;
@@ -343,12 +343,12 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
 
         case kSymbolLengthsZero:
             // lenValue counts the code words of the run written so far.
-            if (lenValue >= zeroRun) {
+            if (encoder.lenValue >= encoder.zeroRun) {
                 step = kSymbolLengthsNext;
                 break;
             }
             if (const RoutineResult r = writeLengthCode(ZeroLengthSymbol); r != Done) return stop(r);
-            ++lenValue;
+            ++encoder.lenValue;
             break;
 
         case kSymbolLengthsShortRun:
@@ -357,7 +357,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
             break;
 
         case kSymbolLengthsShortRunSize:
-            if (const RoutineResult r = WriteBits(ShortRunWidth, static_cast<uint16_t>(zeroRun - ShortRunMin)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ShortRunWidth, static_cast<uint16_t>(encoder.zeroRun - ShortRunMin)); r != Done) return stop(r);
             step = kSymbolLengthsNext;
             break;
 
@@ -383,12 +383,12 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
             break;
 
         case kSymbolLengthsLongRunSize:
-            if (const RoutineResult r = WriteBits(LongRunWidth, static_cast<uint16_t>(zeroRun - LongRunMin)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(LongRunWidth, static_cast<uint16_t>(encoder.zeroRun - LongRunMin)); r != Done) return stop(r);
             step = kSymbolLengthsNext;
             break;
 
         case kSymbolLengthsLength:
-            if (const RoutineResult r = writeLengthCode(lenValue + LengthSymbolOffset); r != Done) return stop(r);
+            if (const RoutineResult r = writeLengthCode(encoder.lenValue + LengthSymbolOffset); r != Done) return stop(r);
             step = kSymbolLengthsNext;
             break;
 
@@ -419,7 +419,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
     if (step != FreshEntry) {
         RestoreValues(saved);
     } else {
-        while (n > 0 && auxLen[n - 1] == 0) --n;
+        while (n > 0 && encoder.auxLen[n - 1] == 0) --n;
         step = kAuxLengthsCount;
     }
     auto stop = [&](RoutineResult callee) { return StopAt(step, callee, saved); };
@@ -428,40 +428,40 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
         switch (step) {
         case kAuxLengthsCount:
             if (const RoutineResult r = WriteBits(countWidth, static_cast<uint16_t>(n)); r != Done) return stop(r);
-            auxIndex = 0;
+            encoder.auxIndex = 0;
             step = kAuxLengthsNext;
             break;
 
         case kAuxLengthsNext:
-            if (auxIndex >= n) return Done;
-            auxValue = auxLen[auxIndex++];
-            step = auxValue <= LongestShortAuxLength ? kAuxLengthsShort : kAuxLengthsLong;
+            if (encoder.auxIndex >= n) return Done;
+            encoder.auxValue = encoder.auxLen[encoder.auxIndex++];
+            step = encoder.auxValue <= LongestShortAuxLength ? kAuxLengthsShort : kAuxLengthsLong;
             break;
 
         case kAuxLengthsShort:
-            if (const RoutineResult r = WriteBits(ShortAuxLengthWidth, static_cast<uint16_t>(auxValue)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ShortAuxLengthWidth, static_cast<uint16_t>(encoder.auxValue)); r != Done) return stop(r);
             step = kAuxLengthsAfterLength;
             break;
 
         case kAuxLengthsLong: {
             // auxValue - 3 bits: all ones but the last.
-            const int width = auxValue - UnaryLengthOffset;
+            const int width = encoder.auxValue - UnaryLengthOffset;
             if (const RoutineResult r = WriteBits(width, static_cast<uint16_t>((1u << width) - 2)); r != Done) return stop(r);
             step = kAuxLengthsAfterLength;
             break;
         }
 
         case kAuxLengthsAfterLength:
-            if (auxIndex != special) {
+            if (encoder.auxIndex != special) {
                 step = kAuxLengthsNext;
                 break;
             }
-            while (auxIndex < special + MaxZeroSkip && auxLen[auxIndex] == 0) ++auxIndex;
+            while (encoder.auxIndex < special + MaxZeroSkip && encoder.auxLen[encoder.auxIndex] == 0) ++encoder.auxIndex;
             step = kAuxLengthsZeroSkip;
             break;
 
         case kAuxLengthsZeroSkip:
-            if (const RoutineResult r = WriteBits(ZeroSkipWidth, static_cast<uint16_t>((auxIndex - special) & MaxZeroSkip)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ZeroSkipWidth, static_cast<uint16_t>((encoder.auxIndex - special) & MaxZeroSkip)); r != Done) return stop(r);
             step = kAuxLengthsNext;
             break;
 
@@ -478,7 +478,7 @@ enum : int32_t { kEmitSymbolCode = 1 };
 
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitSymbol(uint16_t symbol) {
     PopTag();  // a single resume point: WriteBits goes on by itself
-    if (const RoutineResult r = WriteBits(symbolLen[symbol], symbolCode[symbol]); r != Done) {
+    if (const RoutineResult r = WriteBits(encoder.symbolLen[symbol], encoder.symbolCode[symbol]); r != Done) {
         return StopAt(kEmitSymbolCode, r);
     }
     return Done;
@@ -495,16 +495,16 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitPosition(uint16_t p) {
     if (tag != FreshEntry) RestoreValues(saved);
     switch (tag) {
     case FreshEntry:
-        posBits = PositionBitLength(p);
+        encoder.posBits = PositionBitLength(p);
         [[fallthrough]];
     case kEmitPositionCode:
-        if (const RoutineResult r = WriteBits(auxLen[posBits], auxCode[posBits]); r != Done) {
+        if (const RoutineResult r = WriteBits(encoder.auxLen[encoder.posBits], encoder.auxCode[encoder.posBits]); r != Done) {
             return StopAt(kEmitPositionCode, r, saved);
         }
         [[fallthrough]];
     case kEmitPositionExtraBits:
-        if (posBits >= 2) {
-            const int extraBits = posBits - 1;
+        if (encoder.posBits >= 2) {
+            const int extraBits = encoder.posBits - 1;
             const auto extra = static_cast<uint16_t>(p & ((1u << extraBits) - 1));
             if (const RoutineResult r = WriteBits(extraBits, extra); r != Done) {
                 return StopAt(kEmitPositionExtraBits, r, saved);

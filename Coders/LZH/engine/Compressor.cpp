@@ -57,29 +57,29 @@ enum : int32_t {
 enum : int32_t { kAdvanceAwaitBlock = 1 };
 
 void LZHCoderFrozen::ResetEncoderState() {
-    freeHead = 1;
-    firstFillPending = 1;
-    curPos = Dict;
-    matchLen = 0;
-    matchPos = 0;
-    prevMatchLen = 0;
-    prevMatchPos = 0;
-    lookahead = 0;
+    encoder.freeHead = 1;
+    encoder.firstFillPending = 1;
+    encoder.curPos = Dict;
+    encoder.matchLen = 0;
+    encoder.matchPos = 0;
+    encoder.prevMatchLen = 0;
+    encoder.prevMatchPos = 0;
+    encoder.lookahead = 0;
     blockData = nullptr;
     blockSize = 0;
-    encodeFinished = false;
+    encoder.encodeFinished = false;
 
-    itemBuffer[0] = 0;
-    itemPos = 0;
-    flagPos = 0;
-    flagMask = 0;
-    std::fill_n(symbolFreq, SymbolCount, uint16_t{0});
-    std::fill_n(positionFreq, EncoderPositionCodes, uint16_t{0});
-    depth = 0;
+    encoder.itemBuffer[0] = 0;
+    encoder.itemPos = 0;
+    encoder.flagPos = 0;
+    encoder.flagMask = 0;
+    std::fill_n(encoder.symbolFreq, SymbolCount, uint16_t{0});
+    std::fill_n(encoder.positionFreq, EncoderPositionCodes, uint16_t{0});
+    encoder.depth = 0;
 
-    bitBuffer = 0;
-    bitsFree = 8;
-    chunkPos = 0;
+    encoder.bitBuffer = 0;
+    encoder.bitsFree = 8;
+    encoder.chunkPos = 0;
 }
 
 CoderResult LZHCoderFrozen::PrepareCompressBuffer(const uint8_t* data, uint32_t length) {
@@ -87,7 +87,7 @@ CoderResult LZHCoderFrozen::PrepareCompressBuffer(const uint8_t* data, uint32_t 
     // current block is still kept back for the next window shift, the engine reads from that
     // block later: a new one now would have those bytes taken from the wrong block, and
     // possibly from beyond its end.
-    if (length > static_cast<uint32_t>(Dict) || (data == nullptr && length != 0) || heldLength != 0) {
+    if (length > static_cast<uint32_t>(Dict) || (data == nullptr && length != 0) || encoder.heldLength != 0) {
         return ResultInvalidArgument;
     }
     blockData = data;
@@ -96,7 +96,7 @@ CoderResult LZHCoderFrozen::PrepareCompressBuffer(const uint8_t* data, uint32_t 
 }
 
 CoderResult LZHCoderFrozen::FlushCompressBuffer() {
-    inputEnded = 1;
+    encoder.inputFlushed = 1;
     return ResultOk;
 }
 
@@ -107,49 +107,49 @@ void LZHCoderFrozen::ReleaseBlock() {
 }
 
 bool LZHCoderFrozen::FirstFill() {
-    if (inputEnded == 0 && blockSize < fillNeed) {
-        CopyBytes(window + fillIndex, blockData, static_cast<size_t>(blockSize));
-        fillIndex += static_cast<uint32_t>(blockSize);
-        fillNeed -= static_cast<int32_t>(blockSize);
-        lookahead += static_cast<int32_t>(blockSize);
+    if (encoder.inputFlushed == 0 && blockSize < encoder.fillNeed) {
+        CopyBytes(encoder.window + encoder.fillIndex, blockData, static_cast<size_t>(blockSize));
+        encoder.fillIndex += static_cast<uint32_t>(blockSize);
+        encoder.fillNeed -= static_cast<int32_t>(blockSize);
+        encoder.lookahead += static_cast<int32_t>(blockSize);
         return false;
     }
-    firstFillPending = 0;
-    if (blockSize >= fillNeed) {
-        CopyBytes(window + fillIndex, blockData, static_cast<size_t>(fillNeed));
-        heldOffset = static_cast<uint32_t>(fillNeed);
-        heldLength = static_cast<uint32_t>(blockSize - fillNeed);
-        lookahead += fillNeed;
+    encoder.firstFillPending = 0;
+    if (blockSize >= encoder.fillNeed) {
+        CopyBytes(encoder.window + encoder.fillIndex, blockData, static_cast<size_t>(encoder.fillNeed));
+        encoder.heldOffset = static_cast<uint32_t>(encoder.fillNeed);
+        encoder.heldLength = static_cast<uint32_t>(blockSize - encoder.fillNeed);
+        encoder.lookahead += encoder.fillNeed;
     } else {
-        CopyBytes(window + fillIndex, blockData, static_cast<size_t>(blockSize));
-        heldOffset = heldLength = 0;
-        lookahead += static_cast<int32_t>(blockSize);
+        CopyBytes(encoder.window + encoder.fillIndex, blockData, static_cast<size_t>(blockSize));
+        encoder.heldOffset = encoder.heldLength = 0;
+        encoder.lookahead += static_cast<int32_t>(blockSize);
     }
-    fillIndex = static_cast<uint32_t>(RefillStart);
-    fillNeed = Dict;
+    encoder.fillIndex = static_cast<uint32_t>(RefillStart);
+    encoder.fillNeed = Dict;
 
     InsertString();
-    if (matchLen > lookahead) matchLen = lookahead;
+    if (encoder.matchLen > encoder.lookahead) encoder.matchLen = encoder.lookahead;
     return true;
 }
 
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::AdvanceWindow() {
     switch (PopTag()) {
     case FreshEntry:
-        ++curPos;
-        --lookahead;
-        if (curPos != ShiftPos) break;
-        std::memmove(window, window + Dict, ShiftLength);
+        ++encoder.curPos;
+        --encoder.lookahead;
+        if (encoder.curPos != ShiftPos) break;
+        std::memmove(encoder.window, encoder.window + Dict, ShiftLength);
         // The part of the current block kept back at the last refill goes in first.
-        CopyBytes(window + RefillStart, blockData + heldOffset, heldLength);
-        lookahead += static_cast<int32_t>(heldLength);
-        fillNeed -= static_cast<int32_t>(heldLength);
-        fillIndex = static_cast<uint32_t>(RefillStart) + heldLength;
-        heldOffset = heldLength = 0;
+        CopyBytes(encoder.window + RefillStart, blockData + encoder.heldOffset, encoder.heldLength);
+        encoder.lookahead += static_cast<int32_t>(encoder.heldLength);
+        encoder.fillNeed -= static_cast<int32_t>(encoder.heldLength);
+        encoder.fillIndex = static_cast<uint32_t>(RefillStart) + encoder.heldLength;
+        encoder.heldOffset = encoder.heldLength = 0;
         // curPos stays at ShiftPos until the caller has handed over the next block.
-        if (inputEnded == 0) return Suspend(kAdvanceAwaitBlock);
-        fillNeed = Dict;
-        curPos = Dict;
+        if (encoder.inputFlushed == 0) return Suspend(kAdvanceAwaitBlock);
+        encoder.fillNeed = Dict;
+        encoder.curPos = Dict;
         break;
     case kAdvanceAwaitBlock:
         if (!TakeRefillBlock()) return Suspend(kAdvanceAwaitBlock);
@@ -161,23 +161,23 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::AdvanceWindow() {
 }
 
 bool LZHCoderFrozen::TakeRefillBlock() {
-    if (blockSize > fillNeed) {
-        CopyBytes(window + fillIndex, blockData, static_cast<size_t>(fillNeed));
-        lookahead += fillNeed;
-        heldOffset = static_cast<uint32_t>(fillNeed);
-        heldLength = static_cast<uint32_t>(blockSize - fillNeed);
+    if (blockSize > encoder.fillNeed) {
+        CopyBytes(encoder.window + encoder.fillIndex, blockData, static_cast<size_t>(encoder.fillNeed));
+        encoder.lookahead += encoder.fillNeed;
+        encoder.heldOffset = static_cast<uint32_t>(encoder.fillNeed);
+        encoder.heldLength = static_cast<uint32_t>(blockSize - encoder.fillNeed);
     } else {
-        CopyBytes(window + fillIndex, blockData, static_cast<size_t>(blockSize));
-        lookahead += static_cast<int32_t>(blockSize);
-        heldOffset = heldLength = 0;
-        if (inputEnded == 0) {
-            fillIndex += static_cast<uint32_t>(blockSize);
-            fillNeed -= static_cast<int32_t>(blockSize);
+        CopyBytes(encoder.window + encoder.fillIndex, blockData, static_cast<size_t>(blockSize));
+        encoder.lookahead += static_cast<int32_t>(blockSize);
+        encoder.heldOffset = encoder.heldLength = 0;
+        if (encoder.inputFlushed == 0) {
+            encoder.fillIndex += static_cast<uint32_t>(blockSize);
+            encoder.fillNeed -= static_cast<int32_t>(blockSize);
             return false;
         }
     }
-    fillNeed = Dict;
-    curPos = Dict;
+    encoder.fillNeed = Dict;
+    encoder.curPos = Dict;
     return true;
 }
 
@@ -187,20 +187,20 @@ CoderResult LZHCoderFrozen::CompressBuffer(uint8_t* out, uint32_t outSize, uint3
         return ResultInvalidArgument;
     }
     // No arrays: InitCompress failed, or the run was closed with FinalCompress.
-    if (window == nullptr) return ResultNotReady;
+    if (encoder.window == nullptr) return ResultNotReady;
     if (!Succeeded(status)) return status;
     // The stream is complete: nothing more is written, however often the host calls again.
-    if (encodeFinished) {
+    if (encoder.encodeFinished) {
         *produced = 0;
         return ResultInputConsumed;
     }
 
-    outBuffer = out;
-    outCount = produced;
+    encoder.outBuffer = out;
+    encoder.outCount = produced;
     *produced = 0;
 
     const int32_t tag = PopTag();
-    if (tag == 0 && firstFillPending != 0 && !FirstFill()) {
+    if (tag == 0 && encoder.firstFillPending != 0 && !FirstFill()) {
         ReleaseBlock();
         return ResultInputConsumed;
     }
@@ -222,24 +222,24 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
     for (;;) {
         switch (step) {
         case kCompressNextPosition:
-            if (lookahead <= 0) {
+            if (encoder.lookahead <= 0) {
                 step = kCompressFinish;
                 break;
             }
-            prevMatchLen = matchLen;
-            prevMatchPos = matchPos;
+            encoder.prevMatchLen = encoder.matchLen;
+            encoder.prevMatchPos = encoder.matchPos;
             step = kCompressAdvance;
             [[fallthrough]];
         case kCompressAdvance:
             if (const RoutineResult r = AdvanceWindow(); r != Done) return stop(r, ResultInputConsumed);
-            if (matchLen > lookahead) matchLen = lookahead;
+            if (encoder.matchLen > encoder.lookahead) encoder.matchLen = encoder.lookahead;
             // Lazy matching: the previous position's match is used only if it is long enough
             // and the match here is not longer; equal lengths keep the earlier match.
-            step = matchLen > prevMatchLen || prevMatchLen < MatchThreshold ? kCompressLiteral : kCompressMatch;
+            step = encoder.matchLen > encoder.prevMatchLen || encoder.prevMatchLen < MatchThreshold ? kCompressLiteral : kCompressMatch;
             break;
 
         case kCompressLiteral:
-            if (const RoutineResult r = BufferItem(window[curPos - 1], 0); r != Done) return stop(r, ResultOk);
+            if (const RoutineResult r = BufferItem(encoder.window[encoder.curPos - 1], 0); r != Done) return stop(r, ResultOk);
             step = kCompressNextPosition;
             break;
 
@@ -247,18 +247,18 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             // Symbol 256.. for lengths 3..; the position value is the distance minus 1. The
             // mask keeps it right across a window shift between finding the match and emitting
             // it.
-            const auto symbol = static_cast<uint16_t>(prevMatchLen + MatchSymbolOffset);
-            const auto position = static_cast<uint16_t>((curPos - prevMatchPos - 2) & (Dict - 1));
+            const auto symbol = static_cast<uint16_t>(encoder.prevMatchLen + MatchSymbolOffset);
+            const auto position = static_cast<uint16_t>((encoder.curPos - encoder.prevMatchPos - 2) & (Dict - 1));
             if (const RoutineResult r = BufferItem(symbol, position); r != Done) return stop(r, ResultOk);
             // Step over the rest of the match; curPos ends on the first byte after it.
-            --prevMatchLen;
+            --encoder.prevMatchLen;
             step = kCompressSkipNext;
             break;
         }
 
         case kCompressSkipNext:
-            if (prevMatchLen <= 0) {
-                if (matchLen > lookahead) matchLen = lookahead;
+            if (encoder.prevMatchLen <= 0) {
+                if (encoder.matchLen > encoder.lookahead) encoder.matchLen = encoder.lookahead;
                 step = kCompressNextPosition;
                 break;
             }
@@ -266,14 +266,14 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             [[fallthrough]];
         case kCompressSkip:
             if (const RoutineResult r = AdvanceWindow(); r != Done) return stop(r, ResultInputConsumed);
-            --prevMatchLen;
+            --encoder.prevMatchLen;
             step = kCompressSkipNext;
             break;
 
         case kCompressFinish:
             if (const RoutineResult r = FinishEncoding(); r != Done) return stop(r, ResultOk);
-            *outCount = chunkPos;
-            encodeFinished = true;
+            *encoder.outCount = encoder.chunkPos;
+            encoder.encodeFinished = true;
             return ResultInputConsumed;
 
         default:

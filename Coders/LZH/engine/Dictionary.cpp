@@ -51,7 +51,7 @@ inline int32_t WindowIndex(int32_t stored, int32_t curPos) {
 }
 
 // Number of leading bytes, from `from` up to `limit`, in which the strings at a and b agree.
-// Compares whole 8-byte words, reading up to CompareOverread bytes past index limit of both
+// Compares whole 8-byte words, reading up to 7 bytes past index limit of both
 // strings (the window keeps that many to spare); the result never passes limit.
 inline int32_t CommonPrefix(const uint8_t* a, const uint8_t* b, int32_t from, int32_t limit) {
     if (from >= limit) return from;
@@ -86,7 +86,7 @@ void LZHCoderFrozen::ResetDictionary() {
     for (int32_t n = Dict; n < 2 * Dict; ++n) parentOf(n) = Nil;
     for (int32_t n = 1; n < Dict - 1; ++n) chainNext(n) = static_cast<uint16_t>(n + 1);
     chainNext(Dict - 1) = Nil;
-    for (uint32_t n = 0; n < ChainSlotCount; ++n) dictionary->chainHeads[n] = Nil;
+    for (uint32_t n = 0; n < ChainSlotCount; ++n) encoder.dictionary->chainHeads[n] = Nil;
 }
 
 uint16_t LZHCoderFrozen::FindChild(uint16_t q, uint8_t c) { return FindChildInSlot(q, ChainSlot(q, c)); }
@@ -133,25 +133,25 @@ inline void LZHCoderFrozen::TakeChainPlace(uint16_t old, uint16_t successor) {
 }
 
 void LZHCoderFrozen::SplitEdge(uint16_t old) {
-    const uint16_t node = freeHead;
-    freeHead = chainNext(node);
+    const uint16_t node = encoder.freeHead;
+    encoder.freeHead = chainNext(node);
     childCount(node) = 0;
 
     TakeChainPlace(old, node);
 
     parentOf(node) = parentOf(old);
-    nodeDepth(node) = static_cast<uint16_t>(matchLen);
-    nodePos(node) = static_cast<uint16_t>(curPos);
-    LinkChild(node, window[matchPos + matchLen], old);
-    LinkChild(node, window[curPos + matchLen], static_cast<uint16_t>(curPos));
+    nodeDepth(node) = static_cast<uint16_t>(encoder.matchLen);
+    nodePos(node) = static_cast<uint16_t>(encoder.curPos);
+    LinkChild(node, encoder.window[encoder.matchPos + encoder.matchLen], old);
+    LinkChild(node, encoder.window[encoder.curPos + encoder.matchLen], static_cast<uint16_t>(encoder.curPos));
 }
 
 void LZHCoderFrozen::InsertString() {
-    const uint8_t* const text = window;
-    const int32_t pos = curPos;
+    const uint8_t* const text = encoder.window;
+    const int32_t pos = encoder.curPos;
     // The match so far, kept out of the members until the search ends.
-    int32_t length = matchLen;
-    int32_t at = matchPos;
+    int32_t length = encoder.matchLen;
+    int32_t at = encoder.matchPos;
     uint16_t q;
     uint16_t r;
 
@@ -179,7 +179,7 @@ void LZHCoderFrozen::InsertString() {
         r = FindChildInSlot(q, slot);
         if (r == Nil) {
             LinkChildInSlot(q, slot, static_cast<uint16_t>(pos));
-            matchLen = 1;  // matchPos keeps its old value
+            encoder.matchLen = 1;  // matchPos keeps its old value
             return;
         }
         length = 2;
@@ -200,8 +200,8 @@ void LZHCoderFrozen::InsertString() {
         // The first `length` bytes are known to agree.
         length = CommonPrefix(text + pos, text + at, length, limit);
         if (length < limit) {
-            matchLen = length;
-            matchPos = at;
+            encoder.matchLen = length;
+            encoder.matchPos = at;
             SplitEdge(r);
             return;
         }
@@ -213,14 +213,14 @@ void LZHCoderFrozen::InsertString() {
         r = FindChildInSlot(q, slot);
         if (r == Nil) {
             LinkChildInSlot(q, slot, static_cast<uint16_t>(pos));
-            matchLen = length;
-            matchPos = at;
+            encoder.matchLen = length;
+            encoder.matchPos = at;
             return;
         }
         ++length;
     }
-    matchLen = length;
-    matchPos = at;
+    encoder.matchLen = length;
+    encoder.matchPos = at;
 
     // An identical MaxMatch-byte string: the new leaf replaces the old one r in its chain, and
     // r points at its replacement for searches that start from it.
@@ -232,7 +232,7 @@ void LZHCoderFrozen::InsertString() {
 }
 
 void LZHCoderFrozen::RemoveOldString() {
-    const int32_t pos = curPos;
+    const int32_t pos = encoder.curPos;
     const uint16_t leaf = static_cast<uint16_t>(pos);
     const uint16_t r = parentOf(leaf);
     if (r == Nil) return;
@@ -261,12 +261,12 @@ void LZHCoderFrozen::RemoveOldString() {
 
     // The remaining child takes r's place in r's chain; depths are absolute, so the merged
     // edge needs no relabelling.
-    const uint16_t child = FindChild(r, window[t + nodeDepth(r)]);
+    const uint16_t child = FindChild(r, encoder.window[t + nodeDepth(r)]);
     UnlinkFromChain(child);
     TakeChainPlace(r, child);
 
     parentOf(child) = parentOf(r);
     parentOf(r) = Nil;
-    chainNext(r) = freeHead;
-    freeHead = r;
+    chainNext(r) = encoder.freeHead;
+    encoder.freeHead = r;
 }

@@ -20,41 +20,41 @@ constexpr uint32_t CompleteKraftSum = 1u << MaxCodeLength;  // 65,536 units of 2
 // the weights of the internal nodes. Returns the root (n or more), or, when fewer than two
 // symbols are used, that symbol (or 0) with every length 0 and its code 0.
 int LZHCoderFrozen::BuildHuffmanCode(int n, uint16_t* freq, uint8_t* lengths, uint16_t* codes) {
-    leafLimit = n;
-    heapFreq = freq;
-    heapSize = 0;
-    heap[1] = 0;
+    encoder.leafLimit = n;
+    encoder.heapFreq = freq;
+    encoder.heapSize = 0;
+    encoder.heap[1] = 0;
     for (int s = 0; s < n; ++s) {
         lengths[s] = 0;
-        if (freq[s] != 0) heap[++heapSize] = s;
+        if (freq[s] != 0) encoder.heap[++encoder.heapSize] = s;
     }
-    if (heapSize < 2) {
-        codes[heap[1]] = 0;
-        return heap[1];
+    if (encoder.heapSize < 2) {
+        codes[encoder.heap[1]] = 0;
+        return encoder.heap[1];
     }
 
-    for (int i = heapSize / 2; i >= 1; --i) SiftDown(i);
+    for (int i = encoder.heapSize / 2; i >= 1; --i) SiftDown(i);
 
     // The leaves are listed in codes in the order they leave the heap, least frequent first.
-    sortCursor = codes;
+    encoder.sortCursor = codes;
     int nextNode = n;
     int k = n;
-    while (heapSize > 1) {
-        const int i = heap[1];
-        if (i < n) *sortCursor++ = static_cast<uint16_t>(i);
-        heap[1] = heap[heapSize--];
+    while (encoder.heapSize > 1) {
+        const int i = encoder.heap[1];
+        if (i < n) *encoder.sortCursor++ = static_cast<uint16_t>(i);
+        encoder.heap[1] = encoder.heap[encoder.heapSize--];
         SiftDown(1);
-        const int j = heap[1];
-        if (j < n) *sortCursor++ = static_cast<uint16_t>(j);
+        const int j = encoder.heap[1];
+        if (j < n) *encoder.sortCursor++ = static_cast<uint16_t>(j);
         k = nextNode++;
         freq[k] = static_cast<uint16_t>(freq[i] + freq[j]);
-        heap[1] = k;
+        encoder.heap[1] = k;
         SiftDown(1);
-        leftChild[k] = static_cast<uint16_t>(i);
-        rightChild[k] = static_cast<uint16_t>(j);
+        encoder.leftChild[k] = static_cast<uint16_t>(i);
+        encoder.rightChild[k] = static_cast<uint16_t>(j);
     }
 
-    sortCursor = codes;
+    encoder.sortCursor = codes;
     AssignCodeLengths(k, lengths);
     AssignCanonicalCodes(n, lengths, codes);
     return k;
@@ -62,15 +62,15 @@ int LZHCoderFrozen::BuildHuffmanCode(int n, uint16_t* freq, uint8_t* lengths, ui
 
 // Restores the min-heap order below entry i by the frequencies of the build in progress.
 void LZHCoderFrozen::SiftDown(int i) {
-    const int x = heap[i];
-    while (2 * i <= heapSize) {
+    const int x = encoder.heap[i];
+    while (2 * i <= encoder.heapSize) {
         int j = 2 * i;
-        if (j < heapSize && heapFreq[heap[j]] > heapFreq[heap[j + 1]]) ++j;
-        if (heapFreq[x] <= heapFreq[heap[j]]) break;
-        heap[i] = heap[j];
+        if (j < encoder.heapSize && encoder.heapFreq[encoder.heap[j]] > encoder.heapFreq[encoder.heap[j + 1]]) ++j;
+        if (encoder.heapFreq[x] <= encoder.heapFreq[encoder.heap[j]]) break;
+        encoder.heap[i] = encoder.heap[j];
         i = j;
     }
-    heap[i] = x;
+    encoder.heap[i] = x;
 }
 
 // Counts the leaves below node into depthCount by their depth, leaves deeper than 16 at 16.
@@ -85,51 +85,51 @@ void LZHCoderFrozen::CountLeafDepths(int node) {
     // tree is deep.
     PendingSubtree pending[MaxTreeDepth + 1];
     int pendingCount = 0;
-    const int16_t startDepth = depth;
+    const int16_t startDepth = encoder.depth;
 
     for (;;) {
-        if (node < leafLimit) {
-            ++depthCount[depth < MaxCodeLength ? depth : MaxCodeLength];
+        if (node < encoder.leafLimit) {
+            ++encoder.depthCount[encoder.depth < MaxCodeLength ? encoder.depth : MaxCodeLength];
             if (pendingCount == 0) break;
             --pendingCount;
             node = pending[pendingCount].node;
-            depth = pending[pendingCount].depth;
+            encoder.depth = pending[pendingCount].depth;
         } else {
-            ++depth;
-            pending[pendingCount++] = {rightChild[node], depth};
-            node = leftChild[node];
+            ++encoder.depth;
+            pending[pendingCount++] = {encoder.rightChild[node], encoder.depth};
+            node = encoder.leftChild[node];
         }
     }
-    depth = startDepth;
+    encoder.depth = startDepth;
 }
 
 // Limits the code of the tree below root to 16 bits and hands the lengths out along the leaf
 // list at sortCursor: the least frequent leaves get the longest codes.
 void LZHCoderFrozen::AssignCodeLengths(int root, uint8_t* lengths) {
-    std::fill_n(depthCount, MaxCodeLength + 1, uint16_t{0});
+    std::fill_n(encoder.depthCount, MaxCodeLength + 1, uint16_t{0});
     CountLeafDepths(root);
 
     uint32_t total = 0;
     for (int length = 1; length <= MaxCodeLength; ++length) {
-        total += static_cast<uint32_t>(depthCount[length]) << (MaxCodeLength - length);
+        total += static_cast<uint32_t>(encoder.depthCount[length]) << (MaxCodeLength - length);
     }
     // Leaves deeper than 16 were counted at 16, which overfills the code. Each pass drops one
     // 16-bit code word and splits the longest shorter word into two one bit longer: the leaf
     // count stays, the Kraft sum falls by one unit.
     for (; total > CompleteKraftSum; --total) {
-        --depthCount[MaxCodeLength];
+        --encoder.depthCount[MaxCodeLength];
         for (int length = MaxCodeLength - 1; length >= 1; --length) {
-            if (depthCount[length] != 0) {
-                --depthCount[length];
-                depthCount[length + 1] = static_cast<uint16_t>(depthCount[length + 1] + 2);
+            if (encoder.depthCount[length] != 0) {
+                --encoder.depthCount[length];
+                encoder.depthCount[length + 1] = static_cast<uint16_t>(encoder.depthCount[length + 1] + 2);
                 break;
             }
         }
     }
 
     for (int length = MaxCodeLength; length >= 1; --length) {
-        for (int c = depthCount[length]; c > 0; --c) {
-            lengths[*sortCursor++] = static_cast<uint8_t>(length);
+        for (int c = encoder.depthCount[length]; c > 0; --c) {
+            lengths[*encoder.sortCursor++] = static_cast<uint8_t>(length);
         }
     }
 }
@@ -140,7 +140,7 @@ void LZHCoderFrozen::AssignCanonicalCodes(int n, const uint8_t* lengths, uint16_
     uint16_t start[MaxCodeLength + 2];
     start[1] = 0;
     for (int length = 1; length <= MaxCodeLength; ++length) {
-        start[length + 1] = static_cast<uint16_t>((start[length] + depthCount[length]) * 2);
+        start[length + 1] = static_cast<uint16_t>((start[length] + encoder.depthCount[length]) * 2);
     }
     for (int s = 0; s < n; ++s) {
         const int length = lengths[s];

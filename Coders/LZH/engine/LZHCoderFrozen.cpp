@@ -42,35 +42,28 @@ LZHCoderFrozen::~LZHCoderFrozen() {
 }
 
 void LZHCoderFrozen::ResetEngine() {
-    DictBits = static_cast<uint8_t>(EncoderDictBits);
-    encodePositionWidth = static_cast<uint8_t>(EncoderPositionWidth);
-    DictSize = EncoderDictSize;
-    encodePositionCodes = EncoderPositionCodes;
-    status = ResultOk;
-
-    std::memset(symbolLen, 0, sizeof symbolLen);
-    std::memset(auxLen, 0, sizeof auxLen);
-    std::memset(symbolFreq, 0, sizeof symbolFreq);
-    std::memset(positionFreq, 0, sizeof positionFreq);
-    std::memset(lengthCodeFreq, 0, sizeof lengthCodeFreq);
-    std::memset(symbolCode, 0, sizeof symbolCode);
-    std::memset(auxCode, 0, sizeof auxCode);
-    std::memset(leftChild, 0, sizeof leftChild);
-    std::memset(rightChild, 0, sizeof rightChild);
-    std::memset(heap, 0, sizeof heap);
-    std::memset(depthCount, 0, sizeof depthCount);
-
-    firstFillPending = 1;
-    inputEnded = 0;
-    fillIndex = static_cast<uint32_t>(DictSize);
-    fillNeed = DictSize + MaxMatch;
-    heldOffset = 0;
-    heldLength = 0;
-
     // Every run gets a new engine, so there is nothing to release in practice; an engine that
     // is initialised again gives back the arrays of its earlier run rather than losing them.
     FreeEncoderArrays();
     FreeDecoderArrays();
+    status = ResultOk;
+
+    // The encoder's in-object arrays start zeroed; the rest of its state is set by
+    // ResetDictionary and ResetEncoderState in InitCompress.
+    encoder = LZHEncoderState{};
+    encoder.DictBits = static_cast<uint8_t>(EncoderDictBits);
+    encoder.encodePositionWidth = static_cast<uint8_t>(EncoderPositionWidth);
+    encoder.DictSize = EncoderDictSize;
+    encoder.encodePositionCodes = EncoderPositionCodes;
+    encoder.firstFillPending = true;
+    encoder.inputFlushed = false;
+    encoder.fillIndex = static_cast<uint32_t>(EncoderDictSize);
+    encoder.fillNeed = EncoderDictSize + MaxMatch;
+    encoder.heldOffset = 0;
+    encoder.heldLength = 0;
+
+    firstFillPending = 1;
+    inputEnded = 0;
 
     EmptyStacks();
 
@@ -91,7 +84,6 @@ void LZHCoderFrozen::ResetEngine() {
     blocksEnded = 0;
     awaitingBlock = false;
     decodeFinished = false;
-    encodeFinished = false;
 }
 
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::Fail(CoderResult failure) {
@@ -134,10 +126,10 @@ bool LZHCoderFrozen::AllocateEncoderArrays() {
     // The dictionary is one block; of its contents only the child counts need a start value
     // (ResetDictionary sets the rest), and the whole block is zeroed with them. The window and
     // the item buffer start zeroed too.
-    dictionary = new (std::nothrow) LZHDictionary::DictionaryArrays();
-    if (dictionary != nullptr &&
-        AllocateZeroed(window, static_cast<size_t>(EncoderWindowSize + EncoderWindowSpare)) &&
-        AllocateZeroed(itemBuffer, ItemBufferSize)) {
+    encoder.dictionary = new (std::nothrow) LZHDictionary::DictionaryArrays();
+    if (encoder.dictionary != nullptr &&
+        AllocateZeroed(encoder.window, static_cast<size_t>(EncoderWindowSize + EncoderWindowSpare)) &&
+        AllocateZeroed(encoder.itemBuffer, ItemBufferSize)) {
         return true;
     }
     FreeEncoderArrays();
@@ -145,10 +137,10 @@ bool LZHCoderFrozen::AllocateEncoderArrays() {
 }
 
 void LZHCoderFrozen::FreeEncoderArrays() {
-    delete dictionary;
-    dictionary = nullptr;
-    Release(window);
-    Release(itemBuffer);
+    delete encoder.dictionary;
+    encoder.dictionary = nullptr;
+    Release(encoder.window);
+    Release(encoder.itemBuffer);
 }
 
 CoderResult LZHCoderFrozen::InitUncompress(CoderBufferInfo* info, uint32_t method) {
@@ -180,7 +172,7 @@ CoderResult LZHCoderFrozen::InitCompress(CoderBufferInfo* info, int32_t /*option
     if (!AllocateEncoderArrays()) return ResultNoEngine;
     ResetDictionary();
     ResetEncoderState();
-    WriteBufferInfo(info, static_cast<uint32_t>(DictSize), OutputChunkSize);
+    WriteBufferInfo(info, static_cast<uint32_t>(encoder.DictSize), OutputChunkSize);
     return ResultOk;
 }
 

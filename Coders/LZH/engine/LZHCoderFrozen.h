@@ -3,7 +3,11 @@
 //
 // Every routine that reads input or writes output can stop at any bit and go on at exactly
 // that point in the next buffer call: it records a resume tag and the values it still needs
-// on the continuation stacks, and everything else lives in the members below.
+// on the continuation stacks, and everything else lives in the state below. Each routine is a
+// switch on the tag it pops, with a case label on every resume point, and reports Done,
+// Suspended or Failed (LZHCoderBase.h).
+//
+// The compressor's state is one record, LZHEncoderState.h.
 //
 // The code is split by concern:
 //   LZHCoderFrozen.cpp  construction, reset, Init/Final, array ownership
@@ -22,6 +26,7 @@
 #include "Coders/LZH/engine/DecodeEntry.h"
 #include "Coders/LZH/engine/DictionaryLayout.h"
 #include "Coders/LZH/engine/LZHCoderBase.h"
+#include "Coders/LZH/engine/LZHEncoderState.h"
 #include "Coders/LZH/engine/StreamFormat.h"
 
 class LZHCoderFrozen : public LZHCoderBase {
@@ -51,20 +56,7 @@ public:
 
     CoderResult Status() const { return status; }
 
-    // The engine is a plain state record for its own routines and for white-box tests.
-    // ---------------------------------------------------------------- shell (LZHCoderFrozen.cpp)
-    void ResetEngine();
-    // The one place where a routine's failure is recorded: status takes it, and the routine
-    // reports Failed to its caller.
-    RoutineResult Fail(CoderResult failure);
-    // What a buffer call returns: its own result, or status once the run has failed. A
-    // suspension deeper than the stacks hold cannot be resumed and fails the run here.
-    CoderResult EndBufferCall(CoderResult result);
-    bool AllocateDecoderArrays();
-    void FreeDecoderArrays();
-    bool AllocateEncoderArrays();
-    void FreeEncoderArrays();
-
+    // The decoder's routines and state; white-box tests reach them directly for now.
     // ---------------------------------------------------------------- bit input (BitInput.cpp)
     uint8_t FetchByte(bool& suspended);
     int FillBits(int n);
@@ -90,6 +82,73 @@ public:
     // Fast path (DecoderFastPath.cpp): decodes whole items of the current block while far
     // from every edge; false when it found corrupt data (status is then set).
     bool DecodeItemsFast();
+
+    // ================================================================ state
+    // Status
+    CoderResult status = ResultOk;
+
+    // Decompressor parameters (from the method)
+    uint8_t decodeDictBits = 0;
+    uint8_t decodePositionCodes = 0;
+    uint8_t decodePositionWidth = 0;
+    int32_t windowSize = 0;
+
+    // Input handoff, shared by both directions
+    const uint8_t* blockData = nullptr;
+    int64_t blockSize = 0;
+    // The decoder's: the last block has been handed over; the bit input has not opened the
+    // first block yet.
+    uint32_t inputEnded = 0;
+    uint32_t firstFillPending = 0;
+
+    // Decoder input
+    uint8_t* inputCopy = nullptr;
+    uint16_t nextBits = 0;
+    uint8_t pendingByte = 0;
+    uint8_t pendingBits = 0;
+    int64_t inputPos = 0;
+    int64_t inputAvail = 0;
+    bool awaitingBlock = false;  // input was asked for and no block has been handed over since
+    uint64_t phantomBytes = 0;   // zero bytes FetchByte made up after the end of the input
+    // True when bits beyond the end of the input have been consumed (not merely looked ahead at).
+    bool ConsumedPastInput() const { return phantomBytes * 8 > 16u + pendingBits; }
+
+    // Decoder tables
+    uint16_t* readSymbolLen = nullptr;  // 511
+    uint16_t* readAuxLen = nullptr;     // 20
+    LZHDecode::Entry* symbolLookup = nullptr;  // 4,097
+    LZHDecode::Entry* auxLookup = nullptr;     // 256
+    uint16_t* treeLeft = nullptr;       // 1,020
+    uint16_t* treeRight = nullptr;      // 1,020
+    uint16_t itemsLeft = 0;
+
+    // Decoder output
+    uint8_t* outputBuffer = nullptr;
+    int32_t outputPos = 0;
+    int32_t copyFrom = 0;
+    int32_t copyLeft = 0;
+    uint64_t producedTotal = 0;
+    uint64_t expectedSize = 0;
+    uint32_t blocksEnded = 0;
+    bool decodeFinished = false;  // the end of the stream has been reported to the host
+
+private:
+    // White-box tests reach the routines and the state below through this one door
+    // (tests/support/EngineProbe.h), never through public members.
+    friend class LZHEngineProbe;
+
+    // ---------------------------------------------------------------- shell (LZHCoderFrozen.cpp)
+    void ResetEngine();
+    // The one place where a routine's failure is recorded: status takes it, and the routine
+    // reports Failed to its caller.
+    RoutineResult Fail(CoderResult failure);
+    // What a buffer call returns: its own result, or status once the run has failed. A
+    // suspension deeper than the stacks hold cannot be resumed and fails the run here.
+    CoderResult EndBufferCall(CoderResult result);
+    bool AllocateDecoderArrays();
+    void FreeDecoderArrays();
+    bool AllocateEncoderArrays();
+    void FreeEncoderArrays();
 
     // ---------------------------------------------------------------- bit output (BitOutput.cpp)
     RoutineResult WriteBits(int count, uint16_t value);
@@ -125,19 +184,19 @@ public:
     // The fields of node, leaf or root n, laid out in DictionaryLayout.h. Chain slots
     // (2*DictSize and up) are reached through chainHead, or through chainNextOrHead where a
     // prev link may name a slot.
-    uint16_t& parentOf(uint32_t n) { return dictionary->nodes[n].parent; }
-    uint16_t& chainNext(uint32_t n) { return dictionary->nodes[n].next; }
-    uint16_t& nodeDepth(uint32_t n) { return dictionary->nodes[n].depth; }
-    uint16_t& nodePos(uint32_t n) { return dictionary->nodes[n].position; }
-    uint16_t& chainPrev(uint32_t n) { return dictionary->chainPrev[n]; }
-    uint8_t& childCount(uint32_t n) { return dictionary->childCount[n]; }
-    uint16_t& chainHead(uint32_t slot) { return dictionary->chainHeads[slot - LZHDictionary::FirstChainSlot]; }
+    uint16_t& parentOf(uint32_t n) { return encoder.dictionary->nodes[n].parent; }
+    uint16_t& chainNext(uint32_t n) { return encoder.dictionary->nodes[n].next; }
+    uint16_t& nodeDepth(uint32_t n) { return encoder.dictionary->nodes[n].depth; }
+    uint16_t& nodePos(uint32_t n) { return encoder.dictionary->nodes[n].position; }
+    uint16_t& chainPrev(uint32_t n) { return encoder.dictionary->chainPrev[n]; }
+    uint8_t& childCount(uint32_t n) { return encoder.dictionary->childCount[n]; }
+    uint16_t& chainHead(uint32_t slot) { return encoder.dictionary->chainHeads[slot - LZHDictionary::FirstChainSlot]; }
     uint16_t& chainNextOrHead(uint32_t n) {
         // Chosen by a mask, not a jump: whether a member is the first of its chain is a coin
         // toss. Both candidate addresses lie inside the block.
         const uint32_t index = n & (LZHDictionary::FirstChainSlot - 1);
-        const uintptr_t member = reinterpret_cast<uintptr_t>(&dictionary->nodes[index].next);
-        const uintptr_t head = reinterpret_cast<uintptr_t>(&dictionary->chainHeads[index]);
+        const uintptr_t member = reinterpret_cast<uintptr_t>(&encoder.dictionary->nodes[index].next);
+        const uintptr_t head = reinterpret_cast<uintptr_t>(&encoder.dictionary->chainHeads[index]);
         const uintptr_t headMask = uintptr_t{0} - (n / LZHDictionary::FirstChainSlot);
         return *reinterpret_cast<uint16_t*>((member & ~headMask) | (head & headMask));
     }
@@ -151,118 +210,8 @@ public:
     CoderResult RunCompressLoop(int32_t tag);
 
     // ================================================================ state
-    // Status
-    CoderResult status = ResultOk;
-
-    // Compressor parameters (fixed)
-    uint8_t DictBits = 0;
-    int32_t DictSize = 0;
-    int32_t encodePositionCodes = 0;
-    uint8_t encodePositionWidth = 0;
-
-    // Decompressor parameters (from the method)
-    uint8_t decodeDictBits = 0;
-    uint8_t decodePositionCodes = 0;
-    uint8_t decodePositionWidth = 0;
-    int32_t windowSize = 0;
-
-    // Input handoff, shared by both directions
-    const uint8_t* blockData = nullptr;
-    int64_t blockSize = 0;
-    uint32_t inputEnded = 0;
-    uint32_t firstFillPending = 0;
-
-    // Decoder input
-    uint8_t* inputCopy = nullptr;
-    uint16_t nextBits = 0;
-    uint8_t pendingByte = 0;
-    uint8_t pendingBits = 0;
-    int64_t inputPos = 0;
-    int64_t inputAvail = 0;
-    bool awaitingBlock = false;  // input was asked for and no block has been handed over since
-    uint64_t phantomBytes = 0;   // zero bytes FetchByte made up after the end of the input
-    // True when bits beyond the end of the input have been consumed (not merely looked ahead at).
-    bool ConsumedPastInput() const { return phantomBytes * 8 > 16u + pendingBits; }
-
-    // Decoder tables
-    uint16_t* readSymbolLen = nullptr;  // 511
-    uint16_t* readAuxLen = nullptr;     // 20
-    LZHDecode::Entry* symbolLookup = nullptr;  // 4,097
-    LZHDecode::Entry* auxLookup = nullptr;     // 256
-    uint16_t* treeLeft = nullptr;       // 1,020
-    uint16_t* treeRight = nullptr;      // 1,020
-    uint16_t itemsLeft = 0;
-
-    // Decoder output
-    uint8_t* outputBuffer = nullptr;
-    int32_t outputPos = 0;
-    int32_t copyFrom = 0;
-    int32_t copyLeft = 0;
-    uint64_t producedTotal = 0;
-    uint64_t expectedSize = 0;
-    uint32_t blocksEnded = 0;
-    bool decodeFinished = false;  // the end of the stream has been reported to the host
-
-    // Bit output
-    uint8_t bitBuffer = 0;
-    uint8_t bitsFree = 8;
-    uint32_t chunkPos = 0;
-    uint8_t* outBuffer = nullptr;
-    uint32_t* outCount = nullptr;
-
-    // Huffman construction. The frequencies of a code's n symbols are followed by the weights of
-    // its n - 1 internal nodes; the heap counts from 1; depths run from 0 to MaxCodeLength.
-    uint16_t symbolFreq[2 * LZHFormat::SymbolCount] = {};
-    uint16_t positionFreq[2 * LZHFormat::MaxPositionCodes] = {};
-    uint16_t lengthCodeFreq[2 * LZHFormat::LengthCodeCount] = {};
-    uint8_t symbolLen[LZHFormat::MaxSymbolLengths] = {};
-    uint16_t symbolCode[LZHFormat::MaxSymbolLengths] = {};
-    uint8_t auxLen[LZHFormat::MaxAuxLengths] = {};
-    uint16_t auxCode[LZHFormat::MaxAuxLengths] = {};
-    uint16_t leftChild[2 * LZHFormat::SymbolCount] = {};
-    uint16_t rightChild[2 * LZHFormat::SymbolCount] = {};
-    int32_t heap[LZHFormat::SymbolCount + 1] = {};
-    int32_t heapSize = 0;
-    int32_t leafLimit = 0;
-    int16_t depth = 0;
-    uint16_t depthCount[LZHFormat::MaxCodeLength + 2] = {};
-    uint16_t* sortCursor = nullptr;
-    const uint16_t* heapFreq = nullptr;  // frequencies of the build in progress (SiftDown)
-
-    // Block encoder
-    uint8_t* itemBuffer = nullptr;  // ItemBufferSize
-    uint16_t itemPos = 0;
-    uint16_t flagPos = 0;
-    uint16_t flagMask = 0;
-    uint16_t codeRoot = 0;
-    uint16_t blockItemCount = 0;
-    uint16_t itemReadPos = 0;
-    uint16_t itemFlags = 0;
-    uint16_t itemIndex = 0;
-    uint16_t itemPosition = 0;
-    int16_t lenCount = 0;
-    int16_t lenIndex = 0;
-    int16_t lenValue = 0;
-    int16_t zeroRun = 0;
-    int16_t auxIndex = 0;
-    int16_t auxValue = 0;
-    uint16_t posBits = 0;
-
-    // Dictionary and window
-    uint8_t* window = nullptr;      // EncoderWindowSize
-    LZHDictionary::DictionaryArrays* dictionary = nullptr;  // nodes, leaves and chain heads
-    uint16_t freeHead = 0;
-    int32_t curPos = 0;
-    int32_t matchLen = 0;
-    int32_t matchPos = 0;
-    int32_t prevMatchLen = 0;
-    int32_t prevMatchPos = 0;
-    int32_t lookahead = 0;
-    uint32_t fillIndex = 0;
-    int32_t fillNeed = 0;
-    uint32_t heldOffset = 0;
-    uint32_t heldLength = 0;
-    bool encodeFinished = false;  // the complete stream has been reported to the host
+    // The compressor's state
+    LZHEncoderState encoder;
 
     // Test hook
     ItemObserver itemObserver = nullptr;
