@@ -51,12 +51,10 @@ inline int32_t WindowIndex(int32_t stored, int32_t curPos) {
 }
 
 // Number of leading bytes, from `from` up to `limit`, in which the strings at a and b agree.
-// Compares whole 8-byte words, reading up to 7 bytes past index limit of both
-// strings (the window keeps that many to spare); the result never passes limit.
+// Reads stay below index limit of both strings.
 inline int32_t CommonPrefix(const uint8_t* a, const uint8_t* b, int32_t from, int32_t limit) {
-    if (from >= limit) return from;
     int32_t n = from;
-    for (;;) {
+    while (n + 8 <= limit) {
         uint64_t x;
         uint64_t y;
         std::memcpy(&x, a + n, sizeof x);
@@ -64,17 +62,16 @@ inline int32_t CommonPrefix(const uint8_t* a, const uint8_t* b, int32_t from, in
         const uint64_t diff = x ^ y;
         if (diff != 0) {
             if constexpr (std::endian::native == std::endian::little) {
-                n += std::countr_zero(diff) >> 3;
+                return n + (std::countr_zero(diff) >> 3);
             } else {
-                n += std::countl_zero(diff) >> 3;
+                return n + (std::countl_zero(diff) >> 3);
             }
-            return n < limit ? n : limit;
         }
         n += 8;
-        if (n >= limit) return limit;
     }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
 }
-static_assert(LZHFormat::EncoderWindowSpare >= 7, "a word comparison reads at most 7 bytes past its limit");
 
 }  // namespace
 

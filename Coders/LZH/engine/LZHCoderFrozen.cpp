@@ -62,28 +62,14 @@ void LZHCoderFrozen::ResetEngine() {
     encoder.heldOffset = 0;
     encoder.heldLength = 0;
 
-    firstFillPending = 1;
-    inputEnded = 0;
+    // The decoder's arrays come with InitUncompress; its parameters from the method. The input
+    // hand-off is left alone: ResetEncoderState clears it for the compressor, and the decoder
+    // reads it only after the first PrepareUncompressBuffer.
+    decoder = LZHDecoderState{};
+    decoder.firstBlockUnopened = 1;
+    decoder.lastBlockHandedOver = 0;
 
     EmptyStacks();
-
-    decodeDictBits = decodePositionCodes = decodePositionWidth = 0;
-    windowSize = 0;
-    nextBits = 0;
-    pendingByte = 0;
-    pendingBits = 0;
-    inputPos = 0;
-    inputAvail = 0;
-    itemsLeft = 0;
-    outputBuffer = nullptr;
-    outputPos = 0;
-    copyFrom = 0;
-    copyLeft = 0;
-    producedTotal = 0;
-    expectedSize = 0;
-    blocksEnded = 0;
-    awaitingBlock = false;
-    decodeFinished = false;
 }
 
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::Fail(CoderResult failure) {
@@ -98,13 +84,13 @@ CoderResult LZHCoderFrozen::EndBufferCall(CoderResult result) {
 
 bool LZHCoderFrozen::AllocateDecoderArrays() {
     FreeDecoderArrays();
-    if (AllocateZeroed(inputCopy, InputCopySize) &&
-        AllocateZeroed(readSymbolLen, MaxSymbolLengths) &&
-        AllocateZeroed(readAuxLen, MaxAuxLengths) &&
-        AllocateZeroed(auxLookup, AuxLookupSize) &&
-        AllocateZeroed(treeLeft, TreeNodeLimit) &&
-        AllocateZeroed(treeRight, TreeNodeLimit) &&
-        AllocateZeroed(symbolLookup, SymbolLookupSize)) {
+    if (AllocateZeroed(decoder.inputCopy, InputCopySize) &&
+        AllocateZeroed(decoder.readSymbolLen, MaxSymbolLengths) &&
+        AllocateZeroed(decoder.readAuxLen, MaxAuxLengths) &&
+        AllocateZeroed(decoder.auxLookup, AuxLookupSize) &&
+        AllocateZeroed(decoder.treeLeft, TreeNodeLimit) &&
+        AllocateZeroed(decoder.treeRight, TreeNodeLimit) &&
+        AllocateZeroed(decoder.symbolLookup, SymbolLookupSize)) {
         return true;
     }
     FreeDecoderArrays();
@@ -112,13 +98,13 @@ bool LZHCoderFrozen::AllocateDecoderArrays() {
 }
 
 void LZHCoderFrozen::FreeDecoderArrays() {
-    Release(inputCopy);
-    Release(readSymbolLen);
-    Release(readAuxLen);
-    Release(auxLookup);
-    Release(treeLeft);
-    Release(treeRight);
-    Release(symbolLookup);
+    Release(decoder.inputCopy);
+    Release(decoder.readSymbolLen);
+    Release(decoder.readAuxLen);
+    Release(decoder.auxLookup);
+    Release(decoder.treeLeft);
+    Release(decoder.treeRight);
+    Release(decoder.symbolLookup);
 }
 
 bool LZHCoderFrozen::AllocateEncoderArrays() {
@@ -128,7 +114,7 @@ bool LZHCoderFrozen::AllocateEncoderArrays() {
     // the item buffer start zeroed too.
     encoder.dictionary = new (std::nothrow) LZHDictionary::DictionaryArrays();
     if (encoder.dictionary != nullptr &&
-        AllocateZeroed(encoder.window, static_cast<size_t>(EncoderWindowSize + EncoderWindowSpare)) &&
+        AllocateZeroed(encoder.window, static_cast<size_t>(EncoderWindowSize)) &&
         AllocateZeroed(encoder.itemBuffer, ItemBufferSize)) {
         return true;
     }
@@ -150,19 +136,19 @@ CoderResult LZHCoderFrozen::InitUncompress(CoderBufferInfo* info, uint32_t metho
     if (!IsDecodableMethod(method)) return ResultInvalidArgument;
     ResetEngine();
     const MethodParameters& params = ParametersOf(method);
-    decodeDictBits = params.dictBits;
-    decodePositionWidth = params.positionWidth;
-    windowSize = params.windowSize;
-    decodePositionCodes = params.positionCodes;
+    decoder.decodeDictBits = params.dictBits;
+    decoder.decodePositionWidth = params.positionWidth;
+    decoder.windowSize = params.windowSize;
+    decoder.decodePositionCodes = params.positionCodes;
     if (!AllocateDecoderArrays()) return ResultNoEngine;
-    outputPos = 0;
-    producedTotal = 0;
+    decoder.outputPos = 0;
+    decoder.producedTotal = 0;
     // Decoding starts with the first block: a buffer call before it only asks for input, so
     // that the bit input never opens the empty block of a run that has not been given one.
-    awaitingBlock = true;
-    expectedSize = static_cast<uint64_t>(info->outputSize64Low) |
+    decoder.awaitingBlock = true;
+    decoder.expectedSize = static_cast<uint64_t>(info->outputSize64Low) |
                    (static_cast<uint64_t>(info->outputSize64High) << 32);
-    WriteBufferInfo(info, static_cast<uint32_t>(windowSize), DecoderOutputBufferSize);
+    WriteBufferInfo(info, static_cast<uint32_t>(decoder.windowSize), DecoderOutputBufferSize);
     return ResultOk;
 }
 

@@ -21,6 +21,27 @@ inline constexpr int FirstMatchSymbol = 256;
 inline constexpr int MatchSymbolOffset = 253;     // match length = symbol - 253
 inline constexpr uint8_t InitialWindowByte = 0x20;
 
+// The symbol-length table, coded with the length code: symbols 0 to 2 stand for zero lengths,
+// symbol L + 2 for the length L.
+inline constexpr int ZeroLengthSymbol = 0;     // one zero length
+inline constexpr int ShortZeroRunSymbol = 1;   // 3..18 zero lengths, 4-bit count - 3
+inline constexpr int LongZeroRunSymbol = 2;    // 20..531 zero lengths, 9-bit count - 20
+inline constexpr int LengthSymbolOffset = 2;   // length L is coded as symbol L + 2
+inline constexpr int ShortRunMin = 3;
+inline constexpr int ShortRunMax = 18;
+inline constexpr int LongRunMin = 20;
+inline constexpr int ShortRunWidth = 4;
+inline constexpr int LongRunWidth = 9;
+
+// The length and position code tables: lengths up to 6 take 3 bits; longer ones are 111, a 1
+// per unit above 7 and a closing 0. After the length at the special index a 2-bit field skips
+// up to three zero lengths.
+inline constexpr int LongestShortAuxLength = 6;
+inline constexpr int ShortAuxLengthWidth = 3;
+inline constexpr int UnaryLengthOffset = 3;    // a long length L takes L - 3 bits
+inline constexpr int ZeroSkipWidth = 2;
+inline constexpr int MaxZeroSkip = 3;          // zero lengths one skip field covers
+
 // Decoding tables.
 inline constexpr int SymbolTableBits = 12;
 inline constexpr int AuxTableBits = 8;
@@ -44,9 +65,6 @@ inline constexpr int BlockFlushThreshold = 32744;
 // The compressor's window: history, the stretch the positions walk through, and the lookahead
 // that a MaxMatch-byte comparison from the last position reads, with one byte to spare.
 inline constexpr int EncoderWindowSize = 2 * EncoderDictSize + MaxMatch + 1;  // 33,025
-// Bytes allocated after the window: the match finder compares whole words and may read a few
-// bytes past the lookahead (never using them).
-inline constexpr int EncoderWindowSpare = 8;
 
 // Parameters of the four decodable methods, indexed by method - 4.
 struct MethodParameters {
