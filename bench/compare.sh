@@ -15,7 +15,7 @@
 #
 # usage: bench/compare.sh [BUILD_DIR]
 #   BUILD_DIR defaults to build-bench (configured as a Release build when it has no lzh yet).
-#   FILES="dickens mr ooffice"  the single large corpus files
+#   FILES="dickens mr ooffice"  the single large corpus files (FILES= for none)
 #   TREE=1                      also the corpus as one directory tree (0: not)
 #   METHODS="5"                 jlha methods of the archives `lzh t` and `lzh x` read (5, 6, 7)
 #   WORKERS=""                  -j for the parallel lzh runs (empty: lzh's default, one per core)
@@ -27,7 +27,7 @@ cd "$(dirname "$0")/.."
 repo=$(pwd)
 
 build=${1:-build-bench}
-files=(${FILES:-dickens mr ooffice})
+files=(${FILES-dickens mr ooffice})
 tree=${TREE:-1}
 methods=(${METHODS:-5})
 runs=${RUNS:-10}
@@ -80,8 +80,12 @@ compare() {
   done
   echo
   echo "=== $title"
-  hyperfine --style none --warmup 1 --runs "$runs" --prepare "$prepare" \
-    --export-csv "$work/times.csv" "${args[@]}" >/dev/null
+  if ! hyperfine --style none --warmup 1 --runs "$runs" --prepare "$prepare" \
+    --export-csv "$work/times.csv" "${args[@]}" >/dev/null 2>"$work/hyperfine.err"; then
+    cat "$work/hyperfine.err" >&2
+    exit 1
+  fi
+  if grep -q "outliers" "$work/hyperfine.err"; then echo "  (hyperfine saw statistical outliers: the machine is busy)"; fi
   : >"$work/peaks"
   for i in "${!commands[@]}"; do
     sh -c "$prepare"
@@ -133,7 +137,7 @@ workload() {
   done
 
   for m in "${methods[@]}"; do
-    local archive="$work/peer/$label-lh$m.lzh"
+    local archive="$work/peer/${label// /-}-lh$m.lzh"
     rm -f "$archive"
     (cd "$from" && jlha a2o${m}q "$archive" $sources >/dev/null)
     local members

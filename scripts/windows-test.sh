@@ -195,4 +195,15 @@ for f in "$traps" "$work/src/sub/deeper/table.txt"; do
 done
 echo "raw streams round-trip byte-exact"
 
+step "lzh.exe p and the archive from standard input: binary standard output and input"
+run_lzh p "$work/level2.lzh" src/sub/text-mode-traps.bin > "$work/printed.bin" ||
+  fail "lzh.exe p failed"
+cmp -s "$traps" "$work/printed.bin" || fail "lzh.exe p changed bytes of text-mode-traps.bin"
+run_lzh t - < "$work/level2.lzh" >/dev/null || fail "lzh.exe t - rejects its own archive on standard input"
+cat "$work/level2.lzh" | run_lzh xqw="$work/from-stdin" - 'src/sub/*' ||
+  fail "lzh.exe x - of a piped archive failed"
+diff -r "$work/src/sub" "$work/from-stdin/src/sub" >/dev/null ||
+  fail "lzh.exe x - extracts a piped archive differently"
+echo "printed and piped byte-exact"
+
 echo "=== windows: all checks passed"

@@ -54,7 +54,7 @@ TEST(UsageErrors, HelpListsEveryCommandInTheOrderUsersNeedThem) {
     ASSERT_TRUE(result.Exited(0)) << result.Describe();
     size_t previous = 0;
     // a, x, l, t first; then the rest.
-    for (const char* text : {"lzh a ", "lzh x ", "lzh l ARCHIVE", "lzh t [-q] [-j N] ARCHIVE", "lzh v ",
+    for (const char* text : {"lzh a ", "lzh x ", "lzh l ARCHIVE", "lzh t ARCHIVE", "lzh v ",
                              "lzh p ", "lzh compress", "lzh decompress --method N --size BYTES"}) {
         const size_t at = result.out.find(text);
         EXPECT_NE(at, std::string::npos) << text << "\n" << result.out;

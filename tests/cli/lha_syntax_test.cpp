@@ -99,10 +99,17 @@ TEST_F(LhaSyntax, ModifiersThatDoNotFitAreUsageErrors) {
         {"a01", "OUT.lzh", "ARCHIVE"},  // two header levels
         {"ao", "OUT.lzh", "ARCHIVE"},  // o without its digit
         {"ao9", "OUT.lzh", "ARCHIVE"},
+        {"a", "--best", "OUT.lzh", "ARCHIVE"},  // a level, but the plug-in's method has none
+        {"ao7", "--level", "10", "OUT.lzh", "ARCHIVE"},
+        {"ao5", "--level=0", "OUT.lzh", "ARCHIVE"},
+        {"ao7", "--fast", "--best", "OUT.lzh", "ARCHIVE"},
+        {"x", "--best", "ARCHIVE"},
         {"x", "ARCHIVE", "-C"},
         {"t", "ARCHIVE", "--force"},
         {"q", "ARCHIVE"},  // a modifier is no command
         {"--", "ARCHIVE"},
+        {"a", "-", "ARCHIVE"},  // no archive on standard output
+        {"d", "-", "top.txt"},
     };
     for (const auto& form : cases) {
         const std::vector<std::string> args = Fill(form);
@@ -121,16 +128,26 @@ TEST_F(LhaSyntax, HeaderLevelAndStoringGluedToTheCommand) {
         std::string command;
         std::string level;
         std::string method;
+        std::vector<std::string> options = {};
     };
     for (const Case& c : std::vector<Case>{{"a0", "level 0", "-lh6-"},
                                            {"-a1q", "level 1", "-lh6-"},
                                            {"a2o6", "level 2", "-lh6-"},
                                            {"azq", "level 2", "-lh0-"},
-                                           {"a1z", "level 1", "-lh0-"}}) {
+                                           {"a1z", "level 1", "-lh0-"},
+                                           {"ao5", "level 2", "-lh5-"},
+                                           {"a0o7q", "level 0", "-lh7-"},
+                                           {"a", "level 1", "-lh7-", {"-1", "-o7", "--best"}},
+                                           {"a", "level 2", "-lh5-", {"--level", "3", "-o5"}},
+                                           {"a1", "level 1", "-lh5-", {"--fast", "-o5"}}}) {
         std::remove(archive.c_str());
         RunOptions inSource;
         inSource.directory = work / "src";
-        const RunResult made = RunLzh({c.command, archive, "text.txt"}, inSource);
+        std::vector<std::string> args{c.command};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(archive);
+        args.push_back("text.txt");
+        const RunResult made = RunLzh(args, inSource);
         ASSERT_TRUE(made.Exited(0)) << c.command << made.Describe();
         const RunResult listed = RunLzh({"v", archive});
         ASSERT_TRUE(listed.Exited(0)) << listed.Describe();

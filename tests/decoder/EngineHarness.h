@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
+#include "tests/support/EngineProbe.h"
 
 namespace decoder_test {
 
@@ -59,7 +60,7 @@ inline RunResult RunEngine(LZHCoderFrozen& engine, int method, uint64_t expected
         const bool last = next + 1 == cuts.size();
         engine.PrepareUncompressBuffer(stream.data() + from, static_cast<uint32_t>(to - from));
         // A short piece that is not the last stands for a full block.
-        if (!last && to - from < window) engine.inputEnded = 0;
+        if (!last && to - from < window) LZHEngineProbe(engine).Decoder().lastBlockHandedOver = 0;
         from = to;
         ++next;
     };

@@ -124,7 +124,7 @@ TEST(BlockBoundariesStacks, SuspensionsStayWithinTheDeepestChainAndEndEmpty) {
     auto feed = [&] {
         engine.PrepareUncompressBuffer(stream.data() + fed, 1);
         ++fed;
-        if (fed < stream.size()) engine.inputEnded = 0;
+        if (fed < stream.size()) LZHEngineProbe(engine).Decoder().lastBlockHandedOver = 0;
     };
     feed();
     CoderResult r = 0;

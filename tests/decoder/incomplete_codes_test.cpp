@@ -8,6 +8,7 @@
 
 #include "Expectations.h"
 #include "StreamBuilder.h"
+#include "tests/support/EngineProbe.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
     }
     bool Build(const std::vector<uint16_t>& lengths, int t) {
         table.assign(static_cast<size_t>(1) << t, 0x1234);
-        return engine.BuildDecodeTable(lengths.data(), static_cast<int>(lengths.size()), t, table.data());
+        return LZHEngineProbe(engine).BuildDecodeTable(lengths.data(), static_cast<int>(lengths.size()), t, table.data());
     }
     LZHCoderFrozen engine;
     std::vector<LZHDecode::Entry> table;

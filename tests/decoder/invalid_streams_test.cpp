@@ -9,6 +9,7 @@
 
 #include "Expectations.h"
 #include "StreamBuilder.h"
+#include "tests/support/EngineProbe.h"
 
 namespace {
 
@@ -250,45 +251,47 @@ TEST(InvalidStreamsTrees, LoopingTreeNodesEndAsCorruptData) {
     CoderBufferInfo info{};
     info.outputSize64Low = 100;
     ASSERT_EQ(engine.InitUncompress(&info, 6), ResultOk);
-    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = LZHDecode::TreeEntry(600);
-    engine.treeLeft[600] = 601;
-    engine.treeRight[600] = 600;
-    engine.treeLeft[601] = 600;
-    engine.treeRight[601] = 601;
-    for (int k = 0; k < 256; ++k) engine.auxLookup[k] = LZHDecode::TreeEntry(20);
-    engine.treeLeft[20] = engine.treeRight[20] = 20;
-    engine.itemsLeft = 10;
-    engine.nextBits = 0xA5A5;
+    const LZHEngineProbe probe(engine);
+    LZHDecoderState& state = probe.Decoder();
+    for (int k = 0; k < 4096; ++k) state.symbolLookup[k] = LZHDecode::TreeEntry(600);
+    state.treeLeft[600] = 601;
+    state.treeRight[600] = 600;
+    state.treeLeft[601] = 600;
+    state.treeRight[601] = 601;
+    for (int k = 0; k < 256; ++k) state.auxLookup[k] = LZHDecode::TreeEntry(20);
+    state.treeLeft[20] = state.treeRight[20] = 20;
+    state.itemsLeft = 10;
+    state.nextBits = 0xA5A5;
 
     uint32_t ended = 0;
-    bool suspended = false;
-    engine.DecodeSymbol(ended, suspended);
+    uint16_t decoded = 0;
+    // The routines stop without completing: the run has failed.
+    bool suspended = probe.DecodeSymbol(decoded, ended) != LZHCoderBase::Done;
     EXPECT_TRUE(suspended);
     EXPECT_EQ(ended, 0u);
     EXPECT_EQ(engine.Status(), ResultCorruptData);
 
-    engine.status = ResultOk;
-    suspended = false;
-    engine.DecodePosition(suspended);
+    probe.SetStatus(ResultOk);
+    suspended = probe.DecodePosition(decoded) != LZHCoderBase::Done;
     EXPECT_TRUE(suspended);
     EXPECT_EQ(engine.Status(), ResultCorruptData);
 
     // The fast path, far from every edge, with the same tables.
     std::vector<uint8_t> out(info.outputBufferSize);
-    engine.status = ResultOk;
-    engine.outputBuffer = out.data();
-    engine.inputAvail = 1000;
-    engine.inputPos = 0;
-    engine.expectedSize = 100000;
-    EXPECT_FALSE(engine.DecodeItemsFast());
+    probe.SetStatus(ResultOk);
+    state.outputBuffer = out.data();
+    state.inputAvail = 1000;
+    state.inputPos = 0;
+    state.expectedSize = 100000;
+    EXPECT_FALSE(probe.DecodeItemsFast());
     EXPECT_EQ(engine.Status(), ResultCorruptData);
     // Position codes: a literal-free symbol table leads to the looping position tree.
-    for (int k = 0; k < 4096; ++k) engine.symbolLookup[k] = LZHDecode::SymbolEntry(300, 1);
-    engine.readSymbolLen[300] = 1;
-    engine.status = ResultOk;
-    EXPECT_FALSE(engine.DecodeItemsFast());
+    for (int k = 0; k < 4096; ++k) state.symbolLookup[k] = LZHDecode::SymbolEntry(300, 1);
+    state.readSymbolLen[300] = 1;
+    probe.SetStatus(ResultOk);
+    EXPECT_FALSE(probe.DecodeItemsFast());
     EXPECT_EQ(engine.Status(), ResultCorruptData);
-    EXPECT_EQ(engine.outputPos, 0) << "nothing is copied for a match whose position is corrupt";
+    EXPECT_EQ(state.outputPos, 0) << "nothing is copied for a match whose position is corrupt";
 }
 
 }  // namespace

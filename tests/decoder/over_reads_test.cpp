@@ -32,7 +32,7 @@ TEST(OverReadsOutput, OutputStopsExactlyAtTheExpectedSize) {
         ExpectSameEveryWay(5, expected, stream, prefix, ResultInputConsumed, 0);
         LZHCoderFrozen engine;
         RunEngine(engine, 5, expected, stream, ProtocolBlocks(stream.size(), 5));
-        EXPECT_EQ(engine.producedTotal, expected);
+        EXPECT_EQ(LZHEngineProbe(engine).Decoder().producedTotal, expected);
     }
 }
 
@@ -80,8 +80,8 @@ TEST_F(OverReadsCalls, RefusedBlocksAreNotKept) {
     std::vector<uint8_t> junk(window + 2, 0x5A);
     EXPECT_EQ(engine.PrepareUncompressBuffer(junk.data(), window + 2), ResultInvalidArgument);
     EXPECT_EQ(engine.PrepareUncompressBuffer(nullptr, 10), ResultInvalidArgument);
-    EXPECT_EQ(engine.blockSize, 0);
-    EXPECT_EQ(engine.inputEnded, 0u);
+    EXPECT_EQ(LZHEngineProbe(engine).Input().blockSize, 0);
+    EXPECT_EQ(LZHEngineProbe(engine).Decoder().lastBlockHandedOver, 0u);
     ASSERT_EQ(engine.PrepareUncompressBuffer(stream.data(), window), ResultOk);
     EXPECT_EQ(engine.PrepareUncompressBuffer(junk.data(), window + 2), ResultInvalidArgument);
     EXPECT_TRUE(Finish(window, window));
@@ -89,7 +89,7 @@ TEST_F(OverReadsCalls, RefusedBlocksAreNotKept) {
 
 TEST_F(OverReadsCalls, BlockOfWindowSizePlusOneIsReadWhole) {
     ASSERT_EQ(engine.PrepareUncompressBuffer(stream.data(), window + 1), ResultOk);
-    EXPECT_EQ(engine.inputEnded, 0u);
+    EXPECT_EQ(LZHEngineProbe(engine).Decoder().lastBlockHandedOver, 0u);
     EXPECT_TRUE(Finish(window + 1, window));
 }
 

@@ -28,8 +28,8 @@ TEST_F(EngineHandoff, ExpectedSizeFromTheRecordReachesTheEngine) {
         ASSERT_EQ(coder.OpenUncompressRun(options, &record), ResultOk);
         ASSERT_NE(coder.uncompressEngine, nullptr);
         LZHCoderFrozen* engine = Frozen(coder.uncompressEngine);
-        EXPECT_EQ(engine->expectedSize, 0x100000005ull);
-        EXPECT_EQ(engine->windowSize, 26624);
+        EXPECT_EQ(LZHEngineProbe(*engine).Decoder().expectedSize, 0x100000005ull);
+        EXPECT_EQ(LZHEngineProbe(*engine).Decoder().windowSize, 26624);
         EXPECT_EQ(record.outputSize64Low, 327682u) << "the record itself is overwritten";
         EXPECT_EQ(coder.compressEngine, nullptr) << "the other direction is left alone";
     }
@@ -45,10 +45,10 @@ TEST_F(EngineHandoff, EveryInitStartsFromACleanEngine) {
 
     // Leave both engines in the state of a failed, suspended run.
     for (LZHCoderBase* engine : {coder.uncompressEngine, coder.compressEngine}) {
-        Frozen(engine)->status = ResultCorruptData;
+        LZHEngineProbe(*Frozen(engine)).SetStatus(ResultCorruptData);
     }
     EXPECT_EQ(coder.CloseUncompressRun(), ResultOk);
-    EXPECT_EQ(Frozen(coder.uncompressEngine)->inputCopy, nullptr) << "Final releases the arrays";
+    EXPECT_EQ(LZHEngineProbe(*Frozen(coder.uncompressEngine)).Decoder().inputCopy, nullptr) << "Final releases the arrays";
     EXPECT_EQ(coder.CloseCompressRun(), ResultOk);
     EXPECT_EQ(LZHEngineProbe(*Frozen(coder.compressEngine)).Encoder().window, nullptr);
 
@@ -59,7 +59,7 @@ TEST_F(EngineHandoff, EveryInitStartsFromACleanEngine) {
         EXPECT_TRUE(engine->TagStack().Empty());
         EXPECT_TRUE(engine->ValueStack().Empty());
     }
-    EXPECT_NE(Frozen(coder.uncompressEngine)->inputCopy, nullptr);
+    EXPECT_NE(LZHEngineProbe(*Frozen(coder.uncompressEngine)).Decoder().inputCopy, nullptr);
     EXPECT_NE(LZHEngineProbe(*Frozen(coder.compressEngine)).Encoder().window, nullptr);
     coder.CloseUncompressRun();
     coder.CloseCompressRun();
@@ -133,6 +133,25 @@ TEST(ContinuationStackBounds, PushBeyondCapacityIsDroppedAndRemembered) {
     guarded.stack.Clear();
     EXPECT_TRUE(guarded.stack.Empty());
     EXPECT_FALSE(guarded.stack.Overflowed());
+}
+
+// An engine initialised again gives back the arrays of its earlier run (the sanitizer build
+// reports a leak otherwise), and a method outside lh4..lh7 is refused, not read as another one.
+TEST(EngineInit, AnotherInitReleasesTheEarlierArraysAndForeignMethodsAreRefused) {
+    LZHCoderFrozen engine;
+    CoderBufferInfo info{};
+    ASSERT_EQ(engine.InitUncompress(&info, 5), ResultOk);
+    ASSERT_EQ(engine.InitUncompress(&info, 7), ResultOk);
+    EXPECT_EQ(info.inputBlockSize, 65536u);
+    ASSERT_EQ(engine.InitCompress(&info, 0), ResultOk);
+    EXPECT_EQ(LZHEngineProbe(engine).Decoder().inputCopy, nullptr) << "the decoder's arrays went with the reset";
+    for (uint32_t method : {0u, 3u, 8u, 0xFFFFFFFFu}) {
+        CoderBufferInfo record{};
+        record.inputBlockSize = 77;
+        EXPECT_EQ(engine.InitUncompress(&record, method), ResultInvalidArgument) << method;
+        EXPECT_EQ(record.inputBlockSize, 77u) << "a refused Init leaves the record alone";
+    }
+    EXPECT_NE(LZHEngineProbe(engine).Encoder().window, nullptr) << "a refused Init leaves the run alone";
 }
 
 }  // namespace

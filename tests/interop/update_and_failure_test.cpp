@@ -161,6 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"backslash_in_name_at_level0", true,
                     [](const std::string& dir) { WriteFile(dir + "/back\\slash", "b"); },
                     {"a", "-0", "arc.lzh", "back\\slash"}},
+        // Readers take '\' for a directory separator at every header level, and split a
+        // link's name at its first '|': such names would come back as other names.
+        FailureCase{"backslash_in_name", true,
+                    [](const std::string& dir) { WriteFile(dir + "/back\\slash", "b"); },
+                    {"a", "arc.lzh", "back\\slash"}},
+        FailureCase{"bar_in_link_name", true,
+                    [](const std::string& dir) { symlink("a.txt", (dir + "/li|nk").c_str()); },
+                    {"a", "arc.lzh", "li|nk"}},
         FailureCase{"separator_byte_in_name", true,
                     [](const std::string& dir) {
                         MakeDirectories(dir + "/d\xff" + "e");

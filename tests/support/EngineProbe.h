@@ -14,7 +14,18 @@ public:
     explicit LZHEngineProbe(LZHCoderFrozen& engine) : engine(&engine) {}
 
     // ------------------------------------------------------------------ state
+    LZHDecoderState& Decoder() const { return engine->decoder; }
     LZHEncoderState& Encoder() const { return engine->encoder; }
+    LZHInputHandoff& Input() const { return engine->input; }
+    void SetStatus(CoderResult status) const { engine->status = status; }
+
+    // ------------------------------------------------------------------ decoder routines
+    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table) const {
+        return engine->BuildDecodeTable(lengths, m, t, table);
+    }
+    RoutineResult DecodeSymbol(uint16_t& symbol, uint32_t& ended) const { return engine->DecodeSymbol(symbol, ended); }
+    RoutineResult DecodePosition(uint16_t& position) const { return engine->DecodePosition(position); }
+    bool DecodeItemsFast() const { return engine->DecodeItemsFast(); }
 
     // ------------------------------------------------------------------ encoder routines
     RoutineResult WriteBits(int count, uint16_t value) const { return engine->WriteBits(count, value); }

@@ -229,19 +229,40 @@ bool EncodeHeader(const NewMember& member, HeaderLevel level, std::vector<uint8_
         error = "member too large (4 GiB or more)";
         return false;
     }
+    // Readers split the name of a -lhd- member at its first '|' into link name and target; a
+    // directory is told from a link only by the permission field, which level 0 lacks.
+    const bool splitAtBar = member.kind == NewMemberKind::Link ||
+                            (member.kind == NewMemberKind::Directory && level == HeaderLevel::Level0);
+    bool nameHasBar = member.name.find('|') != std::string::npos;
+    for (const std::string& component : member.directory) {
+        nameHasBar = nameHasBar || component.find('|') != std::string::npos;
+    }
+    if (splitAtBar && nameHasBar) {
+        error = member.kind == NewMemberKind::Link
+                    ? "a link whose name has '|' in it cannot be stored"
+                    : "a directory whose name has '|' in it cannot be stored in a level-0 header";
+        return false;
+    }
     const NewMember stored =
         member.kind == NewMemberKind::Link && level != HeaderLevel::Level0 ? SplitLink(member)
                                                                            : member;
-    // A separator byte inside a component would split it in two when read back.
-    const char separator = level == HeaderLevel::Level0 ? '\\' : '\xff';
-    bool hasSeparator = stored.name.find(separator) != std::string::npos;
-    for (const std::string& component : stored.directory) {
-        hasSeparator = hasSeparator || component.find(separator) != std::string::npos;
-    }
-    if (hasSeparator) {
+    // A separator byte inside a component would split it in two when read back: readers take
+    // '\\' for the MS-DOS separator at every level, and 0xFF separates the directory field.
+    auto anyComponentHas = [&stored](char separator) {
+        bool found = stored.name.find(separator) != std::string::npos;
+        for (const std::string& component : stored.directory) {
+            found = found || component.find(separator) != std::string::npos;
+        }
+        return found;
+    };
+    if (anyComponentHas('\\')) {
         error = level == HeaderLevel::Level0
                     ? "a name with '\\' in it cannot be stored in a level-0 header"
-                    : "a name with the byte 0xFF in it cannot be stored";
+                    : "a name with '\\' in it cannot be stored (readers take it for a directory separator)";
+        return false;
+    }
+    if (level != HeaderLevel::Level0 && anyComponentHas('\xff')) {
+        error = "a name with the byte 0xFF in it cannot be stored";
         return false;
     }
     switch (level) {

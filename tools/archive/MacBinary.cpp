@@ -75,6 +75,7 @@ MacBinaryFilter::MacBinaryFilter(const MemberHeader& member, const host::ByteWri
     : member(member), out(out), decided(!MayHoldMacBinary(member)) {}
 
 bool MacBinaryFilter::Write(const uint8_t* data, size_t size) {
+    if (size == 0) return true;
     if (!decided) {
         const size_t take = std::min(size, kMacBinaryHeaderSize - held);
         std::memcpy(header + held, data, take);
@@ -87,15 +88,16 @@ bool MacBinaryFilter::Write(const uint8_t* data, size_t size) {
         found = ParseMacBinaryHeader(header, member, forks);
         if (!found && !out(header, held)) return false;
     }
+    if (size == 0) return true;
     if (!found) {
         position += size;
-        return size == 0 || out(data, size);
+        return out(data, size);
     }
     // Only the bytes of the extracted fork, which starts right after the header.
     const uint64_t end = kMacBinaryHeaderSize + ExtractedForkLength(forks);
     const uint64_t start = position;
     position += size;
-    if (start >= end || size == 0) return true;
+    if (start >= end) return true;
     const size_t keep = static_cast<size_t>(std::min<uint64_t>(size, end - start));
     return out(data, keep);
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/WindowsApi.h"
+
 namespace archive {
 
 namespace {
@@ -11,6 +13,26 @@ namespace {
 constexpr size_t kReadBackChunk = 64 * 1024;
 
 std::string SystemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// A file without a name that goes away when it is closed or the process ends. On Windows the C
+// runtime's tmpfile() makes it in the root of the current drive, which ordinary users may not
+// write to: there it goes into the user's temporary directory, opened for deletion on close.
+std::FILE* AnonymousFile() {
+#ifdef _WIN32
+    wchar_t directory[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(directory, L"lzh", 0, name) == 0) {
+        errno = EACCES;
+        return nullptr;
+    }
+    std::FILE* file = _wfopen(name, L"w+bD");
+    if (file == nullptr) DeleteFileW(name);
+    return file;
+#else
+    return std::tmpfile();
+#endif
+}
 
 }  // namespace
 
@@ -27,7 +49,7 @@ bool SpillBuffer::Append(const uint8_t* data, size_t size, std::string& error) {
     if (rest == 0) return true;
     if (file == nullptr) {
         // Removed by the system when it is closed, or when the process ends.
-        file = std::tmpfile();
+        file = AnonymousFile();
         if (file == nullptr) {
             error = SystemError("cannot make a temporary file");
             return false;

@@ -39,13 +39,18 @@ bool TemporaryArchive::Create(const std::string& target, std::string& error) {
     std::string pattern = target + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
+    int fd = -1;
+    {
+        // Created and marked before a signal can end the run.
+        InterruptsHeld held;
+        fd = mkstemp(buffer.data());
+        if (fd >= 0) removal.Mark(RemoveOnInterrupt::kCurrentDirectory, buffer.data());
+    }
     if (fd < 0) {
         error = "cannot create a temporary file beside " + target + ": " + std::strerror(errno);
         return false;
     }
     path = buffer.data();
-    removal.Mark(RemoveOnInterrupt::kCurrentDirectory, path);
     file = fdopen(fd, "w+b");
     if (file == nullptr) {
         error = path + ": " + std::strerror(errno);

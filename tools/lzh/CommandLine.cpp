@@ -36,6 +36,15 @@ bool SetLevel(Request& request, int level, std::string& error) {
     return true;
 }
 
+bool SetCompressionLevel(Request& request, int level, std::string& error) {
+    if (request.compressionLevel != 0 && request.compressionLevel != level) {
+        error = "give one compression level: --level N, --fast or --best";
+        return false;
+    }
+    request.compressionLevel = level;
+    return true;
+}
+
 bool SetDestination(Request& request, const std::string& value, std::string& error) {
     if (value.empty()) {
         error = "the destination (w=DIR, -w DIR, -C DIR) needs a directory name";
@@ -79,7 +88,8 @@ const OptionRule kRules[] = {
     {'z', nullptr, OptionValue::None, kAdding, "-z, z", "store the files without compression",
      [](Request& r, const std::string&, std::string&) { return r.store = true; }},
     {'o', nullptr, OptionValue::Digit, kAdding, "-oN, oN",
-     "compression method -lhN- (o5, o6, o7)",
+     "compression method -lhN-: o5 (8 KB window, every LHA tool reads it),\n"
+     "                    o6 (the default), o7 (64 KB window, the smallest archives)",
      [](Request& r, const std::string& v, std::string& e) {
          if (v[0] < '5' || v[0] > '7') {
              e = "no compression method o" + v + " (o5, o6 or o7)";
@@ -88,8 +98,22 @@ const OptionRule kRules[] = {
          r.methodDigit = v[0] - '0';
          return true;
      }},
+    {0, "--level", OptionValue::Text, kAdding, "--level N",
+     "compression level of o5 and o7: 1 (fastest) to 9 (smallest), default 5",
+     [](Request& r, const std::string& v, std::string& e) {
+         if (v.size() != 1 || v[0] < '1' || v[0] > '9') {
+             e = "--level needs a level from 1 to 9, not '" + v + "'";
+             return false;
+         }
+         return SetCompressionLevel(r, v[0] - '0', e);
+     }},
+    {0, "--fast", OptionValue::None, kAdding, "--fast", "the same as --level 1",
+     [](Request& r, const std::string&, std::string& e) { return SetCompressionLevel(r, 1, e); }},
+    {0, "--best", OptionValue::None, kAdding, "--best", "the same as --level 9",
+     [](Request& r, const std::string&, std::string& e) { return SetCompressionLevel(r, 9, e); }},
     {'j', "--jobs", OptionValue::Text, " a u x e t ", "-j N, jN",
-     "work on N members at once (default: one per core; 1: one after the other)",
+     "work on N members at once (default: one per core; 1: one after the other);\n"
+     "                    a and u share them out among the pieces of -o5/-o7 members",
      [](Request& r, const std::string& v, std::string& e) {
          unsigned long long n = 0;
          if (!ParseUnsigned(v, n) || n < 1 || n > kMostWorkers) {

@@ -23,6 +23,7 @@ struct Request {
     bool store = false;        // z: store files without compression
     int headerLevel = -1;      // 0, 1, 2; -1: the command's default
     int methodDigit = 0;       // o5, o6, o7: the method asked for; 0: the default
+    int compressionLevel = 0;  // --level N, --fast (1), --best (9) of o5 and o7; 0: the default
     std::string destination;   // w=DIR, -w DIR, -C DIR; empty: the current directory
     size_t workers = 0;        // jN, -j N: members worked on at once; 0: one per core
 

@@ -27,8 +27,9 @@ using CommandFunction = int (*)(const Request& request, const ToolContext& conte
 
 struct Command {
     const char* name;
-    const char* synopsis;     // the arguments, as shown by --help
-    const char* description;  // what it does, one or two short lines
+    const char* operands;     // "ARCHIVE [NAME...]"; the options come from the option table
+    const char* summary;      // one short line for lzh --help
+    const char* description;  // what it does, for lzh COMMAND --help
     CommandFunction run;
 };
 
@@ -44,33 +45,41 @@ int RunCompress(const Request& request, const ToolContext& context);
 
 // In the order users reach for them.
 inline constexpr Command kCommands[] = {
-    {"a", "[-q] [-0|-1|-2] [-z] ARCHIVE FILE|DIR...",
-     "create ARCHIVE or add to it; a member of the same name is replaced, directories are\n"
-     "taken with their contents",
+    {"a", "ARCHIVE FILE|DIR...", "add files (a member of the same name is replaced)",
+     "create ARCHIVE or add to it; directories are taken with their contents, a member of\n"
+     "the same name is replaced where it stood; an input that cannot be read is reported\n"
+     "and the others are added (exit status 1)",
      RunCreate},
-    {"x", "[-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]",
-     "extract all members, or those NAME matches (a directory takes its contents; shell\n"
-     "patterns such as '*.txt' work), below DIR; -f overwrites existing files",
+    {"x", "ARCHIVE [NAME...]", "extract (all members, or those NAME selects)",
+     "extract all members, or those NAME selects (a directory takes its contents; shell\n"
+     "patterns such as '*.txt' work), below the destination; existing files are kept\n"
+     "unless -f is given",
      RunExtract},
-    {"l", "ARCHIVE", "list the members: sizes, ratio, method, CRC-16, time, name", RunList},
-    {"t", "[-q] [-j N] ARCHIVE", "decompress every member and check its size and CRC-16", RunTest},
-    {"v", "ARCHIVE",
+    {"l", "ARCHIVE", "list the members",
+     "list the members: sizes, ratio, method, CRC-16, time, name", RunList},
+    {"t", "ARCHIVE", "test every member",
+     "decompress every member and check its size and CRC-16; nothing is written", RunTest},
+    {"v", "ARCHIVE", "list with header level, OS, permissions, owner, comment",
      "list the members with what their headers say besides: header level, OS,\n"
-     "permissions and owner where stored, comment",
+     "permissions and owner where stored, MS-DOS attribute, comment",
      RunVerboseList},
-    {"e", "[-f] [-i] [-q] [-j N] [-C DIR] ARCHIVE [NAME...]", "the same as x", RunExtract},
-    {"p", "ARCHIVE [NAME...]",
-     "write the members (or those NAME matches) to standard output, byte for byte", RunPrint},
-    {"u", "[-q] [-0|-1|-2] [-z] ARCHIVE FILE|DIR...",
+    {"p", "ARCHIVE [NAME...]", "print members to standard output",
+     "write the members (or those NAME selects) to standard output, byte for byte;\n"
+     "nothing else goes there",
+     RunPrint},
+    {"e", "ARCHIVE [NAME...]", "the same as x", "the same as x", RunExtract},
+    {"u", "ARCHIVE FILE|DIR...", "add only files newer than their members",
      "the same as a, but a member is replaced only by a newer file", RunCreate},
-    {"d", "[-q] ARCHIVE NAME...",
-     "delete the members NAME selects (a directory takes its contents; shell patterns work)",
+    {"d", "ARCHIVE NAME...", "delete members",
+     "delete the members NAME selects (a directory takes its contents; shell patterns\n"
+     "work); a NAME that selects nothing is reported",
      RunDelete},
-    {"compress", "[-q]",
+    {"compress", "< IN > OUT", "raw stream of standard input, read as lh6 or lh7",
      "encode standard input as a raw stream (read as lh6 or lh7) to standard output",
      RunCompress},
-    {"decompress", "--method N --size BYTES",
-     "decode a raw lh4..lh7 stream (N = 4..7) of BYTES original bytes, stdin to stdout",
+    {"decompress", "--method N --size BYTES < IN > OUT", "decode a raw lh4..lh7 stream",
+     "decode a raw lh4..lh7 stream (N = 4..7) of BYTES original bytes, standard input\n"
+     "to standard output; input left after the stream is an error",
      RunDecompress},
 };
 

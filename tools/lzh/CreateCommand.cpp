@@ -1,4 +1,6 @@
-// `lzh a [-q] [-0|-1|-2] [-z] ARCHIVE FILE|DIR...`: creates ARCHIVE, or adds to it. A member
+// `lzh a [-q] [-0|-1|-2] [-z] [-o5|-o6|-o7] [--level N] ARCHIVE FILE|DIR...`: creates ARCHIVE,
+// or adds to it; -o6 (the default) compresses with the plug-in, -o5 and -o7 with the tool's own
+// codec (tools/codec/). A member
 // whose name is added again is replaced where it stood; the other members are copied over as
 // they are. `lzh u` does the same but replaces a member only with a newer file. The new archive
 // replaces the old one only once it is complete (ArchiveRewrite.h).
@@ -6,6 +8,7 @@
 // With -j N, N workers pack the files side by side, ahead of their turn, each with a coder of
 // its own; the archive itself is written on one thread, member after member in the order one
 // worker would write them, so archive, lines, messages and exit status are the same.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +25,9 @@
 #include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/SourceTree.h"
 #include "tools/archive/TerminalText.h"
+#include "tools/codec/Levels.h"
+#include "tools/codec/StreamEncoder.h"
+#include "tools/lzh/ArchiveArgument.h"
 #include "tools/lzh/ArchiveRewrite.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
@@ -81,6 +87,35 @@ struct PackedMember {
     std::unique_ptr<archive::SpillBuffer> data;
 };
 
+// How the files of a run are compressed: by the plug-in (-lh6-), or by the tool's own codec.
+struct MemberMethod {
+    bool ownCodec = false;
+    codec::Method method = codec::Method::Lh7;
+    int level = codec::kDefaultLevel;
+};
+
+MemberMethod MethodOf(const Request& request) {
+    MemberMethod how;
+    if (request.methodDigit == 5 || request.methodDigit == 7) {
+        how.ownCodec = true;
+        how.method = request.methodDigit == 5 ? codec::Method::Lh5 : codec::Method::Lh7;
+        if (request.compressionLevel != 0) how.level = request.compressionLevel;
+    }
+    return how;
+}
+
+host::StreamOutcome EncodeWithCodec(const MemberMethod& how, unsigned threads,
+                                    const host::ByteReader& in, const host::ByteWriter& out) {
+    const codec::EncodeOutcome encoded = codec::EncodeStream(how.method, how.level, in, out, threads);
+    host::StreamOutcome outcome;
+    outcome.ok = encoded.ok;
+    outcome.bytesIn = encoded.bytesIn;
+    outcome.bytesOut = encoded.bytesOut;
+    if (encoded.readFailed) outcome.error = "read error";
+    if (encoded.sinkStopped) outcome.error = "output refused";
+    return outcome;
+}
+
 class Creation {
 public:
     Creation(const Request& request, const ToolContext& context)
@@ -90,6 +125,7 @@ public:
           quiet(request.quiet),
           store(request.store),
           onlyNewer(request.command == "u"),
+          how(MethodOf(request)),
           level(request.headerLevel < 0 ? archive::HeaderLevel::Level2
                                         : static_cast<archive::HeaderLevel>(request.headerLevel)) {}
 
@@ -106,6 +142,10 @@ private:
     Added WritePacked(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
                       PackedMember& packed, bool replacing, std::string& error);
     archive::CompressFunction Compressor(size_t worker);
+    // The method id of the members Compressor makes.
+    const char* Label() const {
+        return how.ownCodec ? codec::FormatOf(how.method).id : archive::kCompressedMethod;
+    }
     void PrintAdded(const archive::SourceEntry& entry, const archive::NewMember& member,
                     bool replacing);
     void Report(const std::string& message) const {
@@ -118,12 +158,21 @@ private:
     bool quiet;
     bool store;      // every file stored, none compressed
     bool onlyNewer;  // lzh u: a file replaces its member only when it is newer
+    MemberMethod how;
+    // Threads of the codec per member: the workers are shared out among the files packed at
+    // once, so that a single large file gets them all and many files one each.
+    unsigned codecThreads = 1;
     archive::HeaderLevel level;
     std::unique_ptr<ProgressLine> progress;
 };
 
 archive::CompressFunction Creation::Compressor(size_t worker) {
     if (store) return {};
+    if (how.ownCodec) {
+        return [this](const host::ByteReader& in, const host::ByteWriter& out) {
+            return EncodeWithCodec(how, codecThreads, in, out);
+        };
+    }
     return [this, worker](const host::ByteReader& in, const host::ByteWriter& out) {
         host::StreamOutcome outcome;
         host::CoderSession* coder = session.Get(outcome.error, worker);
@@ -145,7 +194,7 @@ PackedMember Creation::Pack(const archive::SourceEntry& entry, size_t worker) {
     const archive::PackOutcome outcome =
         archive::PackFile(source, entry.size, Compressor(worker),
                           [this](uint64_t n) { progress->Advance(n); }, target, packed.facts,
-                          packed.error);
+                          packed.error, Label());
     std::fclose(source);
     if (outcome != archive::PackOutcome::Packed) {
         packed.status = outcome == archive::PackOutcome::SourceFailed ? Added::SourceFailed
@@ -186,7 +235,8 @@ Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEn
             return Added::SourceFailed;
         }
         const bool added = writer.AddFile(member, source, Compressor(0),
-                                          [this](uint64_t n) { progress->Advance(n); }, error);
+                                          [this](uint64_t n) { progress->Advance(n); }, error,
+                                          Label());
         std::fclose(source);
         if (!added) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
@@ -250,6 +300,9 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         newByName.emplace(archive::JoinPath(list.entries[i].components), i);
     }
     progress = std::make_unique<ProgressLine>(!quiet, total);
+    size_t files = 0;
+    for (const archive::SourceEntry& entry : list.entries) files += entry.kind == archive::NewMemberKind::File;
+    codecThreads = static_cast<unsigned>(std::max<size_t>(1, workers / std::clamp<size_t>(files, 1, workers)));
 
     archive::ArchiveWriter writer(temporary.File(), level);
     // What goes into the new archive, in order: each old member kept as it is, or replaced
@@ -346,9 +399,13 @@ int RunCreate(const Request& request, const ToolContext& context) {
     if (request.operands.size() < 2) {
         return ReportUsage(request.command, "expects an archive name and the files to add");
     }
-    if (request.methodDigit != 0 && request.methodDigit != 6) {
-        return ReportUsage(request.command, "o" + std::to_string(request.methodDigit) +
-                                                ": members are written as -lh6- only (o6)");
+    if (request.compressionLevel != 0 && request.methodDigit != 5 && request.methodDigit != 7) {
+        // The plug-in's -lh6- compressor has a single level.
+        return ReportUsage(request.command,
+                           "--level, --fast and --best apply to o5 and o7 (for example lzh a -o7 --best)");
+    }
+    if (IsStandardInput(request.operands.front())) {
+        return ReportUsage(request.command, "the archive must be a file, not '-'");
     }
     const std::vector<std::string> sources(request.operands.begin() + 1, request.operands.end());
     Creation creation(request, context);

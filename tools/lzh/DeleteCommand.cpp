@@ -4,6 +4,7 @@
 
 #include "tools/archive/ArchiveWriter.h"
 #include "tools/archive/TerminalText.h"
+#include "tools/lzh/ArchiveArgument.h"
 #include "tools/lzh/ArchiveRewrite.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/MemberSelection.h"
@@ -23,6 +24,7 @@ int RunDelete(const Request& request, const ToolContext&) {
         return ReportUsage("d", "expects an archive name and the members to delete");
     }
     const std::string& argument = request.operands[0];
+    if (IsStandardInput(argument)) return ReportUsage("d", "the archive must be a file, not '-'");
     MemberSelection selection(
         std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
     std::string error;

@@ -213,15 +213,20 @@ int RunExtract(const Request& request, const ToolContext& context) {
                            notes);
                     continue;
                 }
-                std::shared_ptr<archive::PendingFile> file =
-                    tree->BeginFile(components, overwrite, problem);
-                if (!file) {
+                std::shared_ptr<MarkedFile> marked;
+                {
+                    // An interrupted run leaves no temporary file behind: the file is marked
+                    // before a signal can end the run.
+                    InterruptsHeld held;
+                    std::shared_ptr<archive::PendingFile> file =
+                        tree->BeginFile(components, overwrite, problem);
+                    if (file) marked = std::make_shared<MarkedFile>(std::move(file));
+                }
+                if (!marked) {
                     settle(member, problem, notes);
                     continue;
                 }
                 inFlight.Add(components);
-                // An interrupted run leaves no temporary file behind.
-                auto marked = std::make_shared<MarkedFile>(std::move(file));
                 auto decode = [&loop, member, marked](size_t worker) {
                     archive::PendingFile* target = marked->file.get();
                     // The file of a MacBinary member is its data fork.

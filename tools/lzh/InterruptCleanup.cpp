@@ -7,6 +7,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -75,6 +76,23 @@ void RemoveOnInterrupt::Mark(int directory, const std::string& name) {
         return;
     }
 }
+
+#ifndef _WIN32
+InterruptsHeld::InterruptsHeld() {
+    InstallHandlerOnce();
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&ending, s);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+#else
+InterruptsHeld::InterruptsHeld() = default;
+InterruptsHeld::~InterruptsHeld() = default;
+#endif
 
 void RemoveOnInterrupt::Release() {
     if (slot < 0) return;

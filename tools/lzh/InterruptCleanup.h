@@ -7,6 +7,10 @@
 
 #include <string>
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 namespace lzh {
 
 // Marks one file for removal on interruption for as long as it lives; Release() (or the
@@ -28,6 +32,22 @@ public:
 
 private:
     int slot = -1;
+};
+
+// Holds off the ending signals on this thread while a file is created and marked: a signal
+// that arrives in between is taken once the file is marked, so it is removed too. Worker
+// threads never take these signals, so holding them here holds them for the process.
+class InterruptsHeld {
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+#ifndef _WIN32
+    sigset_t previous;  // the thread's mask before
+#endif
 };
 
 }  // namespace lzh

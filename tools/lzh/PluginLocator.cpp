@@ -45,7 +45,21 @@ std::string LocatePlugin(const ToolContext& context) {
     if (!context.pluginOption.empty()) return context.pluginOption;
     const char* fromEnvironment = std::getenv("LZH_PLUGIN");
     if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
-    return archive::NarrowPath(ExecutableDirectory(context.executablePath) / PluginFileName());
+    const std::filesystem::path directory = ExecutableDirectory(context.executablePath);
+    const std::filesystem::path beside = directory / PluginFileName();
+#ifdef LZH_INSTALLED_PLUGIN_DIR
+    // An installed lzh: the plug-in sits in the library directory, found relative to the
+    // executable so that the installed tree can be moved as a whole.
+    std::error_code ec;
+    if (!std::filesystem::exists(beside, ec)) {
+        const std::filesystem::path installed =
+            directory / archive::NativePath(LZH_INSTALLED_PLUGIN_DIR) / PluginFileName();
+        if (std::filesystem::exists(installed, ec)) {
+            return archive::NarrowPath(installed.lexically_normal());
+        }
+    }
+#endif
+    return archive::NarrowPath(beside);
 }
 
 host::CoderSession* LazySession::Get(std::string& error, size_t worker) {

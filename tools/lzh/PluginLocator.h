@@ -1,6 +1,7 @@
 // Where the tool finds the plug-in module, and the one coder session a run of the tool uses.
 // Order: --plugin PATH, then the path in the environment variable LZH_PLUGIN, then the module
-// next to the executable.
+// next to the executable, and for an installed lzh the one in its library directory
+// (PREFIX/lib/lzh/ for PREFIX/bin/lzh).
 #pragma once
 
 #include <cstddef>

@@ -27,8 +27,12 @@ void PrintIndented(std::FILE* out, const std::string& text) {
 void PrintHelp(std::FILE* out) {
     std::fprintf(out, "usage: lzh COMMAND [OPTIONS] ARCHIVE [NAME...]\n\n");
     for (const lzh::Command& command : lzh::kCommands) {
-        std::fprintf(out, "  lzh %s %s\n", command.name, command.synopsis);
-        PrintIndented(out, command.description);
+        const std::string usage = std::string(command.name) + " " + command.operands;
+        if (usage.size() <= 30) {
+            std::fprintf(out, "  lzh %-30s %s\n", usage.c_str(), command.summary);
+        } else {
+            std::fprintf(out, "  lzh %s\n  %34s %s\n", usage.c_str(), "", command.summary);
+        }
     }
     std::fprintf(out,
                  "\nLHA style works too: modifiers glued to the command letter, with or without\n"
@@ -44,11 +48,14 @@ void PrintHelp(std::FILE* out) {
 }
 
 void PrintCommandHelp(const lzh::Command& command) {
-    std::printf("usage: lzh %s %s\n", command.name, command.synopsis);
-    PrintIndented(stdout, command.description);
     const std::string options = lzh::OptionHelp(command.name);
-    if (!options.empty()) std::printf("\noptions (-f or, LHA style, glued on: lzh %sf):\n%s",
-                                      command.name, options.c_str());
+    std::printf("usage: lzh %s%s %s\n", command.name, options.empty() ? "" : " [OPTIONS]",
+                command.operands);
+    PrintIndented(stdout, command.description);
+    if (!options.empty()) {
+        std::printf("\noptions (the letters also glued to the command letter, LHA style):\n%s",
+                    options.c_str());
+    }
     std::printf("\n  --plugin PATH     the plug-in module to load\n");
 }
 

@@ -6,116 +6,127 @@
 // still to be handed over. Bits beyond the end of the input read as zeros.
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
+namespace {
+
+// A read position at or past the end of every block: the first FetchByte opens the first block.
+constexpr int64_t NoBlockOpen = 32768;
+
 // Resume points of FetchByte: opening the block handed over last.
-namespace {
 enum : int32_t { kFetchByteOpenBlock = 1 };
-}  // namespace
 
-uint8_t LZHCoderFrozen::FetchByte(bool& suspended) {
-    suspended = false;
-    if (PopTag() != kFetchByteOpenBlock) {
-        if (inputPos < inputAvail - 1) {
-            ++inputPos;
-            return inputCopy[inputPos];
-        }
-        // The block is used up.
-        if (firstFillPending != 0) {
-            // The first block of the run was handed over before the first buffer call.
-            firstFillPending = 0;
-        } else if (inputEnded != 0) {
-            blockSize = 0;  // no more input: zero bytes for ever
-        } else {
-            PushTag(kFetchByteOpenBlock);
-            awaitingBlock = true;
-            suspended = true;
-            return 0;
-        }
-    }
-    inputAvail = blockSize;
-    if (inputAvail == 0) {
-        ++phantomBytes;
-        return 0;
-    }
-    inputPos = 0;
-    return inputCopy[0];
-}
-
-// Resume points of FillBits: fetching the next byte inside the refill loop.
-namespace {
-enum : int32_t { kFillBitsFetch = 1 };
-}  // namespace
-
-int LZHCoderFrozen::FillBits(int n) {
-    bool resuming = PopTag() == kFillBitsFetch;
-    if (resuming) {
-        n = PopValue();
-    } else {
-        nextBits = static_cast<uint16_t>(nextBits << n);
-    }
-    for (;;) {
-        if (!resuming) {
-            if (n <= pendingBits) break;
-            n -= pendingBits;
-            // The consumed high bits of pendingByte land on the same stream bits already in
-            // nextBits (or beyond its top), so OR-ing the whole byte is harmless.
-            nextBits = static_cast<uint16_t>(nextBits | (pendingByte << n));
-        }
-        resuming = false;
-        bool suspended = false;
-        pendingByte = FetchByte(suspended);
-        if (suspended) {
-            PushValue(n);
-            PushTag(kFillBitsFetch);
-            return 1;
-        }
-        pendingBits = 8;
-    }
-    pendingBits = static_cast<uint8_t>(pendingBits - n);
-    nextBits = static_cast<uint16_t>(nextBits | (pendingByte >> pendingBits));
-    return 0;
-}
+// Resume points of FillBits: fetching the next byte inside the refill loop; then its internal
+// step, never pushed: shifting the pending byte in.
+enum : int32_t { kFillBitsFetch = 1, kFillBitsShiftIn };
 
 // Resume points of GetBits: the refill after the result was taken.
-namespace {
 enum : int32_t { kGetBitsRefill = 1 };
-}  // namespace
-
-uint16_t LZHCoderFrozen::GetBits(int n, bool& suspended) {
-    uint16_t x;
-    if (PopTag() == kGetBitsRefill) {
-        x = static_cast<uint16_t>(PopValue());
-    } else {
-        x = n == 0 ? 0 : static_cast<uint16_t>(nextBits >> (16 - n));
-    }
-    if (FillBits(n) != 0) {
-        PushValue(x);
-        PushTag(kGetBitsRefill);
-        suspended = true;
-        return 0;
-    }
-    suspended = false;
-    return x;
-}
 
 // Resume points of StartBitInput: the first FillBits(16); the bit input is not reset again.
-namespace {
 enum : int32_t { kStartBitInputFill = 1 };
+
 }  // namespace
 
-int LZHCoderFrozen::StartBitInput() {
-    if (PopTag() != kStartBitInputFill) {
-        nextBits = 0;
-        pendingBits = 0;
-        pendingByte = 0;
-        itemsLeft = 0;  // no block read yet
-        phantomBytes = 0;
-        // A read position past the end makes the first FetchByte open the first block.
-        inputPos = 32768;
-        inputAvail = 1;
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::FetchByte(uint8_t& byte) {
+    switch (PopTag()) {
+    case FreshEntry:
+        if (decoder.inputPos < decoder.inputAvail - 1) {
+            ++decoder.inputPos;
+            byte = decoder.inputCopy[decoder.inputPos];
+            return Done;
+        }
+        // The block is used up.
+        if (decoder.firstBlockUnopened != 0) {
+            // The first block of the run was handed over before the first buffer call.
+            decoder.firstBlockUnopened = 0;
+        } else if (decoder.lastBlockHandedOver != 0) {
+            input.blockSize = 0;  // no more input: zero bytes for ever
+        } else {
+            decoder.awaitingBlock = true;
+            return Suspend(kFetchByteOpenBlock);
+        }
+        [[fallthrough]];
+    case kFetchByteOpenBlock:
+        break;
     }
-    if (FillBits(16) != 0) {
-        PushTag(kStartBitInputFill);
-        return 1;
+    decoder.inputAvail = input.blockSize;
+    if (decoder.inputAvail == 0) {
+        ++decoder.phantomBytes;
+        byte = 0;
+        return Done;
     }
-    return 0;
+    decoder.inputPos = 0;
+    byte = decoder.inputCopy[0];
+    return Done;
+}
+
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::FillBits(int n) {
+    auto saved = [&] { return std::tie(n); };
+    int32_t step = PopTag();
+    if (step == FreshEntry) {
+        decoder.nextBits = static_cast<uint16_t>(decoder.nextBits << n);
+        step = kFillBitsShiftIn;
+    } else {
+        RestoreValues(saved());
+    }
+    for (;;) {
+        switch (step) {
+        case kFillBitsShiftIn:
+            if (n <= decoder.pendingBits) {
+                decoder.pendingBits = static_cast<uint8_t>(decoder.pendingBits - n);
+                decoder.nextBits = static_cast<uint16_t>(decoder.nextBits | (decoder.pendingByte >> decoder.pendingBits));
+                return Done;
+            }
+            n -= decoder.pendingBits;
+            // The consumed high bits of pendingByte land on the same stream bits already in
+            // nextBits (or beyond its top), so OR-ing the whole byte is harmless.
+            decoder.nextBits = static_cast<uint16_t>(decoder.nextBits | (decoder.pendingByte << n));
+            [[fallthrough]];
+        case kFillBitsFetch:
+            if (const RoutineResult r = FetchByte(decoder.pendingByte); r != Done) {
+                return StopAt(kFillBitsFetch, r, saved());
+            }
+            decoder.pendingBits = 8;
+            step = kFillBitsShiftIn;
+            break;
+        default:
+            // Only tags of this routine are ever popped here.
+            return Done;
+        }
+    }
+}
+
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::GetBits(int n, uint16_t& value) {
+    uint16_t x = 0;
+    auto saved = [&] { return std::tie(x); };
+    switch (PopTag()) {
+    case FreshEntry:
+        x = n == 0 ? 0 : static_cast<uint16_t>(decoder.nextBits >> (LZHDecoderState::LookaheadBits - n));
+        break;
+    case kGetBitsRefill:
+        RestoreValues(saved());
+        break;
+    }
+    if (const RoutineResult r = FillBits(n); r != Done) return StopAt(kGetBitsRefill, r, saved());
+    value = x;
+    return Done;
+}
+
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::StartBitInput() {
+    switch (PopTag()) {
+    case FreshEntry:
+        decoder.nextBits = 0;
+        decoder.pendingBits = 0;
+        decoder.pendingByte = 0;
+        decoder.itemsLeft = 0;  // no block read yet
+        decoder.phantomBytes = 0;
+        decoder.inputPos = NoBlockOpen;
+        decoder.inputAvail = 1;
+        [[fallthrough]];
+    case kStartBitInputFill:
+        if (const RoutineResult r = FillBits(LZHDecoderState::LookaheadBits); r != Done) {
+            return StopAt(kStartBitInputFill, r);
+        }
+        break;
+    }
+    return Done;
 }

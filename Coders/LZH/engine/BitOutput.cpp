@@ -22,17 +22,17 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBits(int count, uint16_t valu
     // has been completed.
     uint32_t x = value;
     int n = count;
-    const auto saved = std::tie(x, n);
+    auto saved = [&] { return std::tie(x, n); };
 
     // Reports a full chunk to the caller and keeps what is still to be written.
     auto chunkFull = [&](int32_t tag) {
         if (encoder.outCount != nullptr) *encoder.outCount = encoder.chunkPos + 1;
-        return Suspend(tag, saved);
+        return Suspend(tag, saved());
     };
 
     const int32_t tag = PopTag();
     if (tag != FreshEntry) {
-        RestoreValues(saved);
+        RestoreValues(saved());
         encoder.chunkPos = 0;  // the host has taken the full chunk
     }
     switch (tag) {

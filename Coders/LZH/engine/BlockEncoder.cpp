@@ -20,24 +20,6 @@ uint16_t PositionBitLength(uint16_t position) {
     return static_cast<uint16_t>(std::bit_width(position));
 }
 
-// Length-code symbols of the symbol-length table.
-constexpr int ZeroLengthSymbol = 0;     // one zero length
-constexpr int ShortZeroRunSymbol = 1;   // 3..18 zero lengths, 4-bit count - 3
-constexpr int LongZeroRunSymbol = 2;    // 20..531 zero lengths, 9-bit count - 20
-constexpr int LengthSymbolOffset = 2;   // length L is coded as symbol L + 2
-constexpr int ShortRunMin = 3;
-constexpr int ShortRunMax = 18;
-constexpr int LongRunMin = 20;
-constexpr int ShortRunWidth = 4;
-constexpr int LongRunWidth = 9;
-
-// Aux lengths up to 6 take 3 bits; longer ones are 111, a 1 per unit above 7 and a closing 0.
-constexpr int LongestShortAuxLength = 6;
-constexpr int ShortAuxLengthWidth = 3;
-constexpr int UnaryLengthOffset = 3;                  // a long length L takes L - 3 bits
-constexpr int ZeroSkipWidth = 2;
-constexpr int MaxZeroSkip = 3;                        // zero lengths one skip field covers
-
 constexpr uint8_t FirstItemFlag = 0x80;  // flag bit of the first item of a group
 constexpr int GroupSize = 8;
 constexpr int FlushBits = 7;             // completes the last byte with zero bits
@@ -53,7 +35,7 @@ enum : int32_t { kBufferItemWriteBlock = 1 };
 // and counts its frequencies. An item that needs a new flag byte when the buffer is past the
 // threshold first writes the buffered block, then starts the next block.
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16_t position) {
-    const auto saved = std::tie(position, symbol);
+    auto saved = [&] { return std::tie(position, symbol); };
     // A new group of eight items starts with its flag byte.
     auto openGroup = [&] {
         encoder.flagPos = encoder.itemPos;
@@ -61,7 +43,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16
     };
 
     const int32_t tag = PopTag();
-    if (tag != FreshEntry) RestoreValues(saved);
+    if (tag != FreshEntry) RestoreValues(saved());
     switch (tag) {
     case FreshEntry:
         if (itemObserver != nullptr) itemObserver(itemObserverContext, symbol, position);
@@ -74,7 +56,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16
         }
         [[fallthrough]];
     case kBufferItemWriteBlock:
-        if (const RoutineResult r = WriteBlock(); r != Done) return StopAt(kBufferItemWriteBlock, r, saved);
+        if (const RoutineResult r = WriteBlock(); r != Done) return StopAt(kBufferItemWriteBlock, r, saved());
         encoder.itemPos = 0;
         openGroup();
         break;
@@ -125,17 +107,21 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
     for (;;) {
         switch (step) {
         case kBlockBuildSymbolCode:
-            encoder.codeRoot = static_cast<uint16_t>(BuildHuffmanCode(SymbolCount, encoder.symbolFreq, encoder.symbolLen, encoder.symbolCode));
+            encoder.codeRoot = static_cast<uint16_t>(
+                BuildHuffmanCode(SymbolCount, encoder.symbolFreq, encoder.symbolLen, encoder.symbolCode));
             // The root's weight, the count of the only symbol, or 0: the block's item count.
             encoder.blockItemCount = encoder.symbolFreq[encoder.codeRoot];
             step = kBlockItemCount;
             break;
 
         case kBlockItemCount:
-            if (const RoutineResult r = WriteBits(ItemCountWidth, encoder.blockItemCount); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ItemCountWidth, encoder.blockItemCount); r != Done) {
+                return stop(r);
+            }
             if (encoder.codeRoot >= SymbolCount) {
                 CountLengthCodeFrequencies();
-                encoder.codeRoot = static_cast<uint16_t>(BuildHuffmanCode(LengthCodeCount, encoder.lengthCodeFreq, encoder.auxLen, encoder.auxCode));
+                encoder.codeRoot = static_cast<uint16_t>(
+                    BuildHuffmanCode(LengthCodeCount, encoder.lengthCodeFreq, encoder.auxLen, encoder.auxCode));
                 step = encoder.codeRoot >= LengthCodeCount ? kBlockLengthCodeTable : kBlockSingleLengthCount;
             } else {
                 step = kBlockSingleSymbolAuxCount;
@@ -143,7 +129,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockLengthCodeTable:
-            if (const RoutineResult r = WriteAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex); r != Done) return stop(r);
+            if (const RoutineResult r = WriteAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex); r != Done) {
+                return stop(r);
+            }
             step = kBlockSymbolLengths;
             break;
 
@@ -153,7 +141,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockSingleLengthValue:
-            if (const RoutineResult r = WriteBits(LengthCountWidth, encoder.codeRoot); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(LengthCountWidth, encoder.codeRoot); r != Done) {
+                return stop(r);
+            }
             step = kBlockSymbolLengths;
             break;
 
@@ -178,18 +168,25 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockSingleSymbolValue:
-            if (const RoutineResult r = WriteBits(SymbolCountWidth, encoder.codeRoot); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(SymbolCountWidth, encoder.codeRoot); r != Done) {
+                return stop(r);
+            }
             step = kBlockBuildPositionCode;
             break;
 
         case kBlockBuildPositionCode:
             // Overwrites the length code, which is no longer needed.
-            encoder.codeRoot = static_cast<uint16_t>(BuildHuffmanCode(encoder.encodePositionCodes, encoder.positionFreq, encoder.auxLen, encoder.auxCode));
+            encoder.codeRoot = static_cast<uint16_t>(
+                BuildHuffmanCode(encoder.encodePositionCodes, encoder.positionFreq, encoder.auxLen, encoder.auxCode));
             step = encoder.codeRoot >= encoder.encodePositionCodes ? kBlockPositionCodeTable : kBlockSinglePositionCount;
             break;
 
         case kBlockPositionCodeTable:
-            if (const RoutineResult r = WriteAuxLengths(encoder.encodePositionCodes, encoder.encodePositionWidth, NoSpecialIndex); r != Done) return stop(r);
+            if (const RoutineResult r =
+                    WriteAuxLengths(encoder.encodePositionCodes, encoder.encodePositionWidth, NoSpecialIndex);
+                r != Done) {
+                return stop(r);
+            }
             encoder.itemReadPos = encoder.itemFlags = encoder.itemIndex = 0;
             step = kBlockNextItem;
             break;
@@ -200,7 +197,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockSinglePositionValue:
-            if (const RoutineResult r = WriteBits(encoder.encodePositionWidth, encoder.codeRoot); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(encoder.encodePositionWidth, encoder.codeRoot); r != Done) {
+                return stop(r);
+            }
             encoder.itemReadPos = encoder.itemFlags = encoder.itemIndex = 0;
             step = kBlockNextItem;
             break;
@@ -219,13 +218,16 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             step = (encoder.itemFlags & FirstItemFlag) != 0 ? kBlockMatchSymbol : kBlockLiteralSymbol;
             break;
 
-        case kBlockMatchSymbol:
-            if (const RoutineResult r = EmitSymbol(static_cast<uint16_t>(encoder.itemBuffer[encoder.itemReadPos] + FirstMatchSymbol)); r != Done) return stop(r);
+        case kBlockMatchSymbol: {
+            const auto symbol = static_cast<uint16_t>(encoder.itemBuffer[encoder.itemReadPos] + FirstMatchSymbol);
+            if (const RoutineResult r = EmitSymbol(symbol); r != Done) return stop(r);
             ++encoder.itemReadPos;
-            encoder.itemPosition = static_cast<uint16_t>(encoder.itemBuffer[encoder.itemReadPos] << 8 | encoder.itemBuffer[encoder.itemReadPos + 1]);
+            const uint8_t* const at = encoder.itemBuffer + encoder.itemReadPos;
+            encoder.itemPosition = static_cast<uint16_t>(at[0] << 8 | at[1]);
             encoder.itemReadPos = static_cast<uint16_t>(encoder.itemReadPos + 2);
             step = kBlockMatchPosition;
             break;
+        }
 
         case kBlockMatchPosition:
             if (const RoutineResult r = EmitPosition(encoder.itemPosition); r != Done) return stop(r);
@@ -234,7 +236,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockLiteralSymbol:
-            if (const RoutineResult r = EmitSymbol(encoder.itemBuffer[encoder.itemReadPos]); r != Done) return stop(r);
+            if (const RoutineResult r = EmitSymbol(encoder.itemBuffer[encoder.itemReadPos]); r != Done) {
+                return stop(r);
+            }
             ++encoder.itemReadPos;
             ++encoder.itemIndex;
             step = kBlockNextItem;
@@ -312,7 +316,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
     for (;;) {
         switch (step) {
         case kSymbolLengthsCount:
-            if (const RoutineResult r = WriteBits(SymbolCountWidth, static_cast<uint16_t>(encoder.lenCount)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(SymbolCountWidth, static_cast<uint16_t>(encoder.lenCount)); r != Done) {
+                return stop(r);
+            }
             encoder.lenIndex = 0;
             step = kSymbolLengthsNext;
             break;
@@ -357,7 +363,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
             break;
 
         case kSymbolLengthsShortRunSize:
-            if (const RoutineResult r = WriteBits(ShortRunWidth, static_cast<uint16_t>(encoder.zeroRun - ShortRunMin)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ShortRunWidth, static_cast<uint16_t>(encoder.zeroRun - ShortRunMin)); r != Done) {
+                return stop(r);
+            }
             step = kSymbolLengthsNext;
             break;
 
@@ -373,7 +381,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
 
         case kSymbolLengthsRun19Size:
             // One zero went out alone; the other 18 are a run of the longest short form.
-            if (const RoutineResult r = WriteBits(ShortRunWidth, ShortRunMax - ShortRunMin); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ShortRunWidth, ShortRunMax - ShortRunMin); r != Done) {
+                return stop(r);
+            }
             step = kSymbolLengthsNext;
             break;
 
@@ -383,12 +393,16 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
             break;
 
         case kSymbolLengthsLongRunSize:
-            if (const RoutineResult r = WriteBits(LongRunWidth, static_cast<uint16_t>(encoder.zeroRun - LongRunMin)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(LongRunWidth, static_cast<uint16_t>(encoder.zeroRun - LongRunMin)); r != Done) {
+                return stop(r);
+            }
             step = kSymbolLengthsNext;
             break;
 
         case kSymbolLengthsLength:
-            if (const RoutineResult r = writeLengthCode(encoder.lenValue + LengthSymbolOffset); r != Done) return stop(r);
+            if (const RoutineResult r = writeLengthCode(encoder.lenValue + LengthSymbolOffset); r != Done) {
+                return stop(r);
+            }
             step = kSymbolLengthsNext;
             break;
 
@@ -414,20 +428,22 @@ enum : int32_t {
 // a countWidth-bit count; after the length at index special - 1 a 2-bit field skips up to
 // three zero lengths (special is NoSpecialIndex for the position code).
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWidth, int special) {
-    const auto saved = std::tie(special, countWidth, n);
+    auto saved = [&] { return std::tie(special, countWidth, n); };
     int32_t step = PopTag();
     if (step != FreshEntry) {
-        RestoreValues(saved);
+        RestoreValues(saved());
     } else {
         while (n > 0 && encoder.auxLen[n - 1] == 0) --n;
         step = kAuxLengthsCount;
     }
-    auto stop = [&](RoutineResult callee) { return StopAt(step, callee, saved); };
+    auto stop = [&](RoutineResult callee) { return StopAt(step, callee, saved()); };
 
     for (;;) {
         switch (step) {
         case kAuxLengthsCount:
-            if (const RoutineResult r = WriteBits(countWidth, static_cast<uint16_t>(n)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(countWidth, static_cast<uint16_t>(n)); r != Done) {
+                return stop(r);
+            }
             encoder.auxIndex = 0;
             step = kAuxLengthsNext;
             break;
@@ -439,14 +455,18 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
             break;
 
         case kAuxLengthsShort:
-            if (const RoutineResult r = WriteBits(ShortAuxLengthWidth, static_cast<uint16_t>(encoder.auxValue)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(ShortAuxLengthWidth, static_cast<uint16_t>(encoder.auxValue)); r != Done) {
+                return stop(r);
+            }
             step = kAuxLengthsAfterLength;
             break;
 
         case kAuxLengthsLong: {
             // auxValue - 3 bits: all ones but the last.
             const int width = encoder.auxValue - UnaryLengthOffset;
-            if (const RoutineResult r = WriteBits(width, static_cast<uint16_t>((1u << width) - 2)); r != Done) return stop(r);
+            if (const RoutineResult r = WriteBits(width, static_cast<uint16_t>((1u << width) - 2)); r != Done) {
+                return stop(r);
+            }
             step = kAuxLengthsAfterLength;
             break;
         }
@@ -460,10 +480,12 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
             step = kAuxLengthsZeroSkip;
             break;
 
-        case kAuxLengthsZeroSkip:
-            if (const RoutineResult r = WriteBits(ZeroSkipWidth, static_cast<uint16_t>((encoder.auxIndex - special) & MaxZeroSkip)); r != Done) return stop(r);
+        case kAuxLengthsZeroSkip: {
+            const auto skipped = static_cast<uint16_t>((encoder.auxIndex - special) & MaxZeroSkip);
+            if (const RoutineResult r = WriteBits(ZeroSkipWidth, skipped); r != Done) return stop(r);
             step = kAuxLengthsNext;
             break;
+        }
 
         default:
             return Done;
@@ -477,9 +499,13 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
 enum : int32_t { kEmitSymbolCode = 1 };
 
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitSymbol(uint16_t symbol) {
-    PopTag();  // a single resume point: WriteBits goes on by itself
-    if (const RoutineResult r = WriteBits(encoder.symbolLen[symbol], encoder.symbolCode[symbol]); r != Done) {
-        return StopAt(kEmitSymbolCode, r);
+    switch (PopTag()) {
+    case FreshEntry:
+    case kEmitSymbolCode:  // WriteBits goes on by itself
+        if (const RoutineResult r = WriteBits(encoder.symbolLen[symbol], encoder.symbolCode[symbol]); r != Done) {
+            return StopAt(kEmitSymbolCode, r);
+        }
+        break;
     }
     return Done;
 }
@@ -490,16 +516,16 @@ enum : int32_t { kEmitPositionCode = 1, kEmitPositionExtraBits = 2 };
 // Writes a match position as the code of its bit length b and, for b >= 2, the b - 1 bits
 // below its leading 1.
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitPosition(uint16_t p) {
-    const auto saved = std::tie(p);
+    auto saved = [&] { return std::tie(p); };
     const int32_t tag = PopTag();
-    if (tag != FreshEntry) RestoreValues(saved);
+    if (tag != FreshEntry) RestoreValues(saved());
     switch (tag) {
     case FreshEntry:
         encoder.posBits = PositionBitLength(p);
         [[fallthrough]];
     case kEmitPositionCode:
         if (const RoutineResult r = WriteBits(encoder.auxLen[encoder.posBits], encoder.auxCode[encoder.posBits]); r != Done) {
-            return StopAt(kEmitPositionCode, r, saved);
+            return StopAt(kEmitPositionCode, r, saved());
         }
         [[fallthrough]];
     case kEmitPositionExtraBits:
@@ -507,7 +533,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitPosition(uint16_t p) {
             const int extraBits = encoder.posBits - 1;
             const auto extra = static_cast<uint16_t>(p & ((1u << extraBits) - 1));
             if (const RoutineResult r = WriteBits(extraBits, extra); r != Done) {
-                return StopAt(kEmitPositionExtraBits, r, saved);
+                return StopAt(kEmitPositionExtraBits, r, saved());
             }
         }
         break;

@@ -65,8 +65,8 @@ void LZHCoderFrozen::ResetEncoderState() {
     encoder.prevMatchLen = 0;
     encoder.prevMatchPos = 0;
     encoder.lookahead = 0;
-    blockData = nullptr;
-    blockSize = 0;
+    input.blockData = nullptr;
+    input.blockSize = 0;
     encoder.encodeFinished = false;
 
     encoder.itemBuffer[0] = 0;
@@ -90,8 +90,8 @@ CoderResult LZHCoderFrozen::PrepareCompressBuffer(const uint8_t* data, uint32_t 
     if (length > static_cast<uint32_t>(Dict) || (data == nullptr && length != 0) || encoder.heldLength != 0) {
         return ResultInvalidArgument;
     }
-    blockData = data;
-    blockSize = length;
+    input.blockData = data;
+    input.blockSize = length;
     return ResultOk;
 }
 
@@ -102,28 +102,28 @@ CoderResult LZHCoderFrozen::FlushCompressBuffer() {
 
 void LZHCoderFrozen::ReleaseBlock() {
     // Every byte of the block is in the window now; a block is never read twice.
-    blockData = nullptr;
-    blockSize = 0;
+    input.blockData = nullptr;
+    input.blockSize = 0;
 }
 
 bool LZHCoderFrozen::FirstFill() {
-    if (encoder.inputFlushed == 0 && blockSize < encoder.fillNeed) {
-        CopyBytes(encoder.window + encoder.fillIndex, blockData, static_cast<size_t>(blockSize));
-        encoder.fillIndex += static_cast<uint32_t>(blockSize);
-        encoder.fillNeed -= static_cast<int32_t>(blockSize);
-        encoder.lookahead += static_cast<int32_t>(blockSize);
+    if (encoder.inputFlushed == 0 && input.blockSize < encoder.fillNeed) {
+        CopyBytes(encoder.window + encoder.fillIndex, input.blockData, static_cast<size_t>(input.blockSize));
+        encoder.fillIndex += static_cast<uint32_t>(input.blockSize);
+        encoder.fillNeed -= static_cast<int32_t>(input.blockSize);
+        encoder.lookahead += static_cast<int32_t>(input.blockSize);
         return false;
     }
     encoder.firstFillPending = 0;
-    if (blockSize >= encoder.fillNeed) {
-        CopyBytes(encoder.window + encoder.fillIndex, blockData, static_cast<size_t>(encoder.fillNeed));
+    if (input.blockSize >= encoder.fillNeed) {
+        CopyBytes(encoder.window + encoder.fillIndex, input.blockData, static_cast<size_t>(encoder.fillNeed));
         encoder.heldOffset = static_cast<uint32_t>(encoder.fillNeed);
-        encoder.heldLength = static_cast<uint32_t>(blockSize - encoder.fillNeed);
+        encoder.heldLength = static_cast<uint32_t>(input.blockSize - encoder.fillNeed);
         encoder.lookahead += encoder.fillNeed;
     } else {
-        CopyBytes(encoder.window + encoder.fillIndex, blockData, static_cast<size_t>(blockSize));
+        CopyBytes(encoder.window + encoder.fillIndex, input.blockData, static_cast<size_t>(input.blockSize));
         encoder.heldOffset = encoder.heldLength = 0;
-        encoder.lookahead += static_cast<int32_t>(blockSize);
+        encoder.lookahead += static_cast<int32_t>(input.blockSize);
     }
     encoder.fillIndex = static_cast<uint32_t>(RefillStart);
     encoder.fillNeed = Dict;
@@ -141,7 +141,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::AdvanceWindow() {
         if (encoder.curPos != ShiftPos) break;
         std::memmove(encoder.window, encoder.window + Dict, ShiftLength);
         // The part of the current block kept back at the last refill goes in first.
-        CopyBytes(encoder.window + RefillStart, blockData + encoder.heldOffset, encoder.heldLength);
+        CopyBytes(encoder.window + RefillStart, input.blockData + encoder.heldOffset, encoder.heldLength);
         encoder.lookahead += static_cast<int32_t>(encoder.heldLength);
         encoder.fillNeed -= static_cast<int32_t>(encoder.heldLength);
         encoder.fillIndex = static_cast<uint32_t>(RefillStart) + encoder.heldLength;
@@ -161,18 +161,18 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::AdvanceWindow() {
 }
 
 bool LZHCoderFrozen::TakeRefillBlock() {
-    if (blockSize > encoder.fillNeed) {
-        CopyBytes(encoder.window + encoder.fillIndex, blockData, static_cast<size_t>(encoder.fillNeed));
+    if (input.blockSize > encoder.fillNeed) {
+        CopyBytes(encoder.window + encoder.fillIndex, input.blockData, static_cast<size_t>(encoder.fillNeed));
         encoder.lookahead += encoder.fillNeed;
         encoder.heldOffset = static_cast<uint32_t>(encoder.fillNeed);
-        encoder.heldLength = static_cast<uint32_t>(blockSize - encoder.fillNeed);
+        encoder.heldLength = static_cast<uint32_t>(input.blockSize - encoder.fillNeed);
     } else {
-        CopyBytes(encoder.window + encoder.fillIndex, blockData, static_cast<size_t>(blockSize));
-        encoder.lookahead += static_cast<int32_t>(blockSize);
+        CopyBytes(encoder.window + encoder.fillIndex, input.blockData, static_cast<size_t>(input.blockSize));
+        encoder.lookahead += static_cast<int32_t>(input.blockSize);
         encoder.heldOffset = encoder.heldLength = 0;
         if (encoder.inputFlushed == 0) {
-            encoder.fillIndex += static_cast<uint32_t>(blockSize);
-            encoder.fillNeed -= static_cast<int32_t>(blockSize);
+            encoder.fillIndex += static_cast<uint32_t>(input.blockSize);
+            encoder.fillNeed -= static_cast<int32_t>(input.blockSize);
             return false;
         }
     }
@@ -235,11 +235,17 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             if (encoder.matchLen > encoder.lookahead) encoder.matchLen = encoder.lookahead;
             // Lazy matching: the previous position's match is used only if it is long enough
             // and the match here is not longer; equal lengths keep the earlier match.
-            step = encoder.matchLen > encoder.prevMatchLen || encoder.prevMatchLen < MatchThreshold ? kCompressLiteral : kCompressMatch;
+            if (encoder.matchLen > encoder.prevMatchLen || encoder.prevMatchLen < MatchThreshold) {
+                step = kCompressLiteral;
+            } else {
+                step = kCompressMatch;
+            }
             break;
 
         case kCompressLiteral:
-            if (const RoutineResult r = BufferItem(encoder.window[encoder.curPos - 1], 0); r != Done) return stop(r, ResultOk);
+            if (const RoutineResult r = BufferItem(encoder.window[encoder.curPos - 1], 0); r != Done) {
+                return stop(r, ResultOk);
+            }
             step = kCompressNextPosition;
             break;
 

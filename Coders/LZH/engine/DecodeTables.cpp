@@ -7,12 +7,6 @@
 
 using namespace LZHFormat;
 
-bool LZHCoderFrozen::FailCorrupt(bool& suspended) {
-    status = ResultCorruptData;
-    suspended = true;  // unwind like a suspension; no tag of the failing routine is pushed
-    return false;
-}
-
 bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table) {
     const uint32_t tableSize = 1u << t;
     uint32_t count[MaxCodeLength + 1] = {};
@@ -50,8 +44,8 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
     // A new tree node, or 0 when the tree is full (node 0 is never a tree node).
     auto newNode = [&]() -> uint16_t {
         if (avail >= static_cast<uint32_t>(TreeNodeLimit)) return 0;
-        treeLeft[avail] = 0;
-        treeRight[avail] = 0;
+        decoder.treeLeft[avail] = 0;
+        decoder.treeRight[avail] = 0;
         return static_cast<uint16_t>(avail++);
     };
     const uint32_t mask = 1u << (15 - t);
@@ -75,7 +69,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
             if (!LZHDecode::IsTree(root)) return FailCorruptTable();
             uint16_t node = static_cast<uint16_t>(LZHDecode::ValueOf(root));
             for (int step = len - t; step > 1; --step) {
-                uint16_t& child = (k & mask) != 0 ? treeRight[node] : treeLeft[node];
+                uint16_t& child = (k & mask) != 0 ? decoder.treeRight[node] : decoder.treeLeft[node];
                 if (child == 0) {
                     child = newNode();
                     if (child == 0) return FailCorruptTable();
@@ -84,7 +78,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
                 node = child;
                 k = (k << 1) & 0xFFFF;
             }
-            ((k & mask) != 0 ? treeRight[node] : treeLeft[node]) = static_cast<uint16_t>(s);
+            ((k & mask) != 0 ? decoder.treeRight[node] : decoder.treeLeft[node]) = static_cast<uint16_t>(s);
         }
         start[len] = next;
     }
@@ -92,217 +86,237 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
 }
 
 bool LZHCoderFrozen::FailCorruptTable() {
-    status = ResultCorruptData;
+    Fail(ResultCorruptData);
     return false;
 }
 
 int LZHCoderFrozen::LookupCode(const LZHDecode::Entry* table, int m, int t) const {
-    const LZHDecode::Entry e = table[nextBits >> (16 - t)];
+    const LZHDecode::Entry e = table[decoder.nextBits >> (16 - t)];
     if (!LZHDecode::IsTree(e)) return static_cast<int>(LZHDecode::ValueOf(e));
     int length = 0;
-    return LZHDecode::WalkTree(e, static_cast<uint32_t>(nextBits) << (16 + t), t, static_cast<uint32_t>(m), treeLeft,
-                               treeRight, length);
+    return LZHDecode::WalkTree(e, static_cast<uint32_t>(decoder.nextBits) << (16 + t), t, static_cast<uint32_t>(m), decoder.treeLeft,
+                               decoder.treeRight, length);
 }
 
 namespace {
-// Resume points of ReadAuxLengths.
+
+// Resume points of ReadAuxLengths, then its internal step, never pushed.
 enum : int32_t {
     kAuxCount = 1,        // GetBits(w) for the count n
     kAuxSingleValue = 2,  // GetBits(w) for the single value (n = 0)
     kAuxShortLength = 3,  // FillBits(3) for a length below 7
     kAuxLongLength = 4,   // FillBits(c - 3) for a length of 7 or more
     kAuxZeroCount = 5,    // GetBits(2) for the zero count after the special index
+    kAuxNextLength,       // the next length, or the table once all n are read
 };
-}  // namespace
 
-bool LZHCoderFrozen::ReadAuxLengths(int m, int w, int special, bool& suspended) {
-    int i = 0;
-    int n = 0;
-    int c = 0;
-    int z = 0;
-    bool more = false;
-    suspended = false;
-    switch (PopTag()) {
-    case kAuxSingleValue:
-        goto singleValue;
-    case kAuxShortLength:
-    case kAuxLongLength:
-        c = PopValue();
-        n = PopValue();
-        i = PopValue();
-        goto consumeLength;
-    case kAuxZeroCount:
-        n = PopValue();
-        i = PopValue();
-        goto zeroCount;
-    default:  // fresh entry, or kAuxCount
-        break;
-    }
-
-    n = GetBits(w, more);
-    if (more) {
-        PushTag(kAuxCount);
-        suspended = true;
-        return false;
-    }
-    if (n == 0) {
-    singleValue:
-        const uint16_t v = GetBits(w, more);
-        if (more) {
-            PushTag(kAuxSingleValue);
-            suspended = true;
-            return false;
-        }
-        // A one-symbol code: every item decodes to v without consuming bits.
-        for (int k = 0; k < m; ++k) readAuxLen[k] = 0;
-        const LZHDecode::Entry entry = v < m ? LZHDecode::SymbolEntry(v, 0) : LZHDecode::UnusedEntry;
-        for (int k = 0; k < AuxLookupSize; ++k) auxLookup[k] = entry;
-        return true;
-    }
-
-    while (i < n) {
-        c = nextBits >> 13;
-        if (c == 7) {
-            for (uint32_t mask = 1u << 12; (nextBits & mask) != 0; mask >>= 1) ++c;
-        }
-        // The unary form reaches 20; the code lengths of this format stop at 16.
-        if (c > MaxCodeLength) return FailCorrupt(suspended);
-    consumeLength:
-        if (FillBits(c < 7 ? 3 : c - 3) != 0) {
-            PushValue(i);
-            PushValue(n);
-            PushValue(c);
-            PushTag(c < 7 ? kAuxShortLength : kAuxLongLength);
-            suspended = true;
-            return false;
-        }
-        if (i >= MaxAuxLengths) return FailCorrupt(suspended);
-        readAuxLen[i++] = static_cast<uint16_t>(c);
-        if (i == special) {
-        zeroCount:
-            z = GetBits(2, more);
-            if (more) {
-                PushValue(i);
-                PushValue(n);
-                PushTag(kAuxZeroCount);
-                suspended = true;
-                return false;
-            }
-            for (; z > 0; --z) {
-                if (i >= MaxAuxLengths) return FailCorrupt(suspended);
-                readAuxLen[i++] = 0;
-            }
-        }
-    }
-    for (; i < m; ++i) readAuxLen[i] = 0;
-    return BuildDecodeTable(readAuxLen, m, AuxTableBits, auxLookup);
-}
-
-namespace {
-// Resume points of ReadSymbolLengths.
+// Resume points of ReadSymbolLengths, then its internal step, never pushed.
 enum : int32_t {
     kSymbolCount = 1,        // GetBits(9) for the count n
     kSymbolSingleValue = 2,  // GetBits(9) for the single value (n = 0)
     kSymbolLengthCode = 3,   // FillBits consuming a length-code symbol
     kSymbolShortRun = 4,     // GetBits(4) of a short zero run
     kSymbolLongRun = 5,      // GetBits(9) of a long zero run
+    kSymbolNextLength,       // the next length-code symbol, or the table once all n are read
 };
+
+// The first bits of a length field: 7 (all ones) opens the unary form of a long length.
+constexpr int UnaryLengthMark = (1 << ShortAuxLengthWidth) - 1;
+
 }  // namespace
 
-bool LZHCoderFrozen::ReadSymbolLengths(bool& suspended) {
-    int i = 0;
-    int n = 0;
-    int x = 0;
-    int run = 0;
-    bool more = false;
-    suspended = false;
-    switch (PopTag()) {
-    case kSymbolSingleValue:
-        goto singleValue;
-    case kSymbolLengthCode:
-        x = PopValue();
-        n = PopValue();
-        i = PopValue();
-        goto consumeLengthCode;
-    case kSymbolShortRun:
-        n = PopValue();
-        i = PopValue();
-        goto shortRun;
-    case kSymbolLongRun:
-        n = PopValue();
-        i = PopValue();
-        goto longRun;
-    default:  // fresh entry, or kSymbolCount
+// Reads a length or position code table of m lengths with a w-bit count; after the length at
+// index special a 2-bit field gives up to three zero lengths (special is NoSpecialIndex for the
+// position code). usable is false when the lengths form no code: the stream cannot go on.
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int special, bool& usable) {
+    int i = 0;  // index of the next length
+    int n = 0;  // count of the lengths the table stores
+    int c = 0;  // the length being consumed
+    auto consuming = [&] { return std::tie(i, n, c); };
+    auto skipping = [&] { return std::tie(i, n); };
+    uint16_t field = 0;
+
+    int32_t step = PopTag();
+    switch (step) {
+    case FreshEntry:
+        step = kAuxCount;
+        break;
+    case kAuxShortLength:
+    case kAuxLongLength:
+        RestoreValues(consuming());
+        break;
+    case kAuxZeroCount:
+        RestoreValues(skipping());
         break;
     }
 
-    n = GetBits(SymbolCountWidth, more);
-    if (more) {
-        PushTag(kSymbolCount);
-        suspended = true;
-        return false;
-    }
-    if (n == 0) {
-    singleValue:
-        const uint16_t v = GetBits(SymbolCountWidth, more);
-        if (more) {
-            PushTag(kSymbolSingleValue);
-            suspended = true;
-            return false;
+    for (;;) {
+        switch (step) {
+        case kAuxCount:
+            if (const RoutineResult r = GetBits(w, field); r != Done) return StopAt(kAuxCount, r);
+            n = field;
+            step = n == 0 ? kAuxSingleValue : kAuxNextLength;
+            break;
+
+        case kAuxSingleValue: {
+            if (const RoutineResult r = GetBits(w, field); r != Done) return StopAt(kAuxSingleValue, r);
+            // A one-symbol code: every item decodes to the value without consuming bits.
+            for (int k = 0; k < m; ++k) decoder.readAuxLen[k] = 0;
+            const LZHDecode::Entry entry = field < m ? LZHDecode::SymbolEntry(field, 0) : LZHDecode::UnusedEntry;
+            for (int k = 0; k < AuxLookupSize; ++k) decoder.auxLookup[k] = entry;
+            usable = true;
+            return Done;
         }
-        std::memset(readSymbolLen, 0, SymbolCount * sizeof readSymbolLen[0]);
-        const LZHDecode::Entry entry = v < SymbolCount ? LZHDecode::SymbolEntry(v, 0) : LZHDecode::UnusedEntry;
-        for (int k = 0; k < (1 << SymbolTableBits); ++k) symbolLookup[k] = entry;
-        return true;
+
+        case kAuxNextLength:
+            if (i >= n) {
+                for (; i < m; ++i) decoder.readAuxLen[i] = 0;
+                usable = BuildDecodeTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup);
+                return Done;
+            }
+            c = decoder.nextBits >> (LZHDecoderState::LookaheadBits - ShortAuxLengthWidth);
+            if (c == UnaryLengthMark) {
+                uint32_t mask = 1u << (LZHDecoderState::LookaheadBits - 1 - ShortAuxLengthWidth);
+                for (; (decoder.nextBits & mask) != 0; mask >>= 1) ++c;
+            }
+            // The unary form reaches 20; the code lengths of this format stop at 16.
+            if (c > MaxCodeLength) return Fail(ResultCorruptData);
+            step = c <= LongestShortAuxLength ? kAuxShortLength : kAuxLongLength;
+            break;
+
+        case kAuxShortLength:
+        case kAuxLongLength: {
+            const int width = c <= LongestShortAuxLength ? ShortAuxLengthWidth : c - UnaryLengthOffset;
+            if (const RoutineResult r = FillBits(width); r != Done) return StopAt(step, r, consuming());
+            if (i >= MaxAuxLengths) return Fail(ResultCorruptData);
+            decoder.readAuxLen[i++] = static_cast<uint16_t>(c);
+            step = i == special ? kAuxZeroCount : kAuxNextLength;
+            break;
+        }
+
+        case kAuxZeroCount:
+            if (const RoutineResult r = GetBits(ZeroSkipWidth, field); r != Done) {
+                return StopAt(kAuxZeroCount, r, skipping());
+            }
+            for (int z = field; z > 0; --z) {
+                if (i >= MaxAuxLengths) return Fail(ResultCorruptData);
+                decoder.readAuxLen[i++] = 0;
+            }
+            step = kAuxNextLength;
+            break;
+
+        default:
+            // Only tags of this routine are ever popped here.
+            return Fail(ResultCorruptData);
+        }
+    }
+}
+
+// Reads the symbol code's table: a 9-bit count, then the lengths in the length code, with runs
+// of zero lengths (symbols 0 to 2). usable is false when the lengths form no code.
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
+    int i = 0;  // index of the next length
+    int n = 0;  // count of the lengths the table stores
+    int x = 0;  // the length-code symbol being consumed
+    auto consuming = [&] { return std::tie(i, n, x); };
+    auto reading = [&] { return std::tie(i, n); };
+    uint16_t field = 0;
+    int run = 0;  // zero lengths to store
+
+    int32_t step = PopTag();
+    switch (step) {
+    case FreshEntry:
+        step = kSymbolCount;
+        break;
+    case kSymbolLengthCode:
+        RestoreValues(consuming());
+        break;
+    case kSymbolShortRun:
+    case kSymbolLongRun:
+        RestoreValues(reading());
+        break;
     }
 
-    while (i < n) {
-        x = LookupCode(auxLookup, LengthCodeCount, AuxTableBits);
-        if (x < 0) return FailCorrupt(suspended);
-    consumeLengthCode:
-        if (FillBits(readAuxLen[x]) != 0) {
-            PushValue(i);
-            PushValue(n);
-            PushValue(x);
-            PushTag(kSymbolLengthCode);
-            suspended = true;
-            return false;
-        }
-        if (x > 2) {
-            if (i >= MaxSymbolLengths) return FailCorrupt(suspended);
-            readSymbolLen[i++] = static_cast<uint16_t>(x - 2);
-            continue;
-        }
-        if (x == 0) {
-            run = 1;
-        } else if (x == 1) {
-        shortRun:
-            run = GetBits(4, more);
-            if (more) {
-                PushValue(i);
-                PushValue(n);
-                PushTag(kSymbolShortRun);
-                suspended = true;
-                return false;
-            }
-            run += 3;
-        } else {
-        longRun:
-            run = GetBits(SymbolCountWidth, more);
-            if (more) {
-                PushValue(i);
-                PushValue(n);
-                PushTag(kSymbolLongRun);
-                suspended = true;
-                return false;
-            }
-            run += 20;
-        }
+    // Stores `run` zero lengths; false when they do not fit the table.
+    auto storeZeros = [&] {
         for (; run > 0; --run) {
-            if (i >= MaxSymbolLengths) return FailCorrupt(suspended);
-            readSymbolLen[i++] = 0;
+            if (i >= MaxSymbolLengths) return false;
+            decoder.readSymbolLen[i++] = 0;
+        }
+        return true;
+    };
+
+    for (;;) {
+        switch (step) {
+        case kSymbolCount:
+            if (const RoutineResult r = GetBits(SymbolCountWidth, field); r != Done) {
+                return StopAt(kSymbolCount, r);
+            }
+            n = field;
+            step = n == 0 ? kSymbolSingleValue : kSymbolNextLength;
+            break;
+
+        case kSymbolSingleValue: {
+            if (const RoutineResult r = GetBits(SymbolCountWidth, field); r != Done) {
+                return StopAt(kSymbolSingleValue, r);
+            }
+            std::memset(decoder.readSymbolLen, 0, SymbolCount * sizeof decoder.readSymbolLen[0]);
+            const LZHDecode::Entry entry =
+                field < SymbolCount ? LZHDecode::SymbolEntry(field, 0) : LZHDecode::UnusedEntry;
+            for (int k = 0; k < (1 << SymbolTableBits); ++k) decoder.symbolLookup[k] = entry;
+            usable = true;
+            return Done;
+        }
+
+        case kSymbolNextLength:
+            if (i >= n) {
+                for (; i < SymbolCount; ++i) decoder.readSymbolLen[i] = 0;
+                usable = BuildDecodeTable(decoder.readSymbolLen, SymbolCount, SymbolTableBits, decoder.symbolLookup);
+                return Done;
+            }
+            x = LookupCode(decoder.auxLookup, LengthCodeCount, AuxTableBits);
+            if (x < 0) return Fail(ResultCorruptData);
+            step = kSymbolLengthCode;
+            [[fallthrough]];
+
+        case kSymbolLengthCode:
+            if (const RoutineResult r = FillBits(decoder.readAuxLen[x]); r != Done) {
+                return StopAt(kSymbolLengthCode, r, consuming());
+            }
+            if (x > LengthSymbolOffset) {
+                if (i >= MaxSymbolLengths) return Fail(ResultCorruptData);
+                decoder.readSymbolLen[i++] = static_cast<uint16_t>(x - LengthSymbolOffset);
+                step = kSymbolNextLength;
+            } else if (x == ZeroLengthSymbol) {
+                run = 1;
+                if (!storeZeros()) return Fail(ResultCorruptData);
+                step = kSymbolNextLength;
+            } else {
+                step = x == ShortZeroRunSymbol ? kSymbolShortRun : kSymbolLongRun;
+            }
+            break;
+
+        case kSymbolShortRun:
+            if (const RoutineResult r = GetBits(ShortRunWidth, field); r != Done) {
+                return StopAt(kSymbolShortRun, r, reading());
+            }
+            run = field + ShortRunMin;
+            if (!storeZeros()) return Fail(ResultCorruptData);
+            step = kSymbolNextLength;
+            break;
+
+        case kSymbolLongRun:
+            if (const RoutineResult r = GetBits(LongRunWidth, field); r != Done) {
+                return StopAt(kSymbolLongRun, r, reading());
+            }
+            run = field + LongRunMin;
+            if (!storeZeros()) return Fail(ResultCorruptData);
+            step = kSymbolNextLength;
+            break;
+
+        default:
+            // Only tags of this routine are ever popped here.
+            return Fail(ResultCorruptData);
         }
     }
-    for (; i < SymbolCount; ++i) readSymbolLen[i] = 0;
-    return BuildDecodeTable(readSymbolLen, SymbolCount, SymbolTableBits, symbolLookup);
 }

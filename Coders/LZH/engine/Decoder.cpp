@@ -9,290 +9,288 @@
 using namespace LZHFormat;
 
 CoderResult LZHCoderFrozen::PrepareUncompressBuffer(const uint8_t* data, uint32_t length) {
-    if (inputCopy == nullptr) return ResultNotReady;
+    if (decoder.inputCopy == nullptr) return ResultNotReady;
     // The bit input reads at most windowSize + 1 bytes of a block; a longer block or a missing
     // one would leave it reading bytes that were never copied.
-    if ((data == nullptr && length != 0) || length > static_cast<uint32_t>(windowSize) + 1) {
+    if ((data == nullptr && length != 0) || length > static_cast<uint32_t>(decoder.windowSize) + 1) {
         return ResultInvalidArgument;
     }
-    if (inputEnded != 0) return ResultOk;  // blocks after the end of the input are ignored
-    if (length < static_cast<uint32_t>(windowSize)) inputEnded = 1;
-    blockData = data;
-    if (length != 0) std::memcpy(inputCopy, data, length);
-    blockSize = length;
-    awaitingBlock = false;
+    if (decoder.lastBlockHandedOver != 0) return ResultOk;  // blocks after the end of the input are ignored
+    if (length < static_cast<uint32_t>(decoder.windowSize)) decoder.lastBlockHandedOver = 1;
+    input.blockData = data;
+    if (length != 0) std::memcpy(decoder.inputCopy, data, length);
+    input.blockSize = length;
+    decoder.awaitingBlock = false;
     return ResultOk;
 }
 
 namespace {
-// Resume points of DecodeSymbol.
+
+// Resume points of DecodeSymbol, then its internal step, never pushed.
 enum : int32_t {
     kSymbolItemCount = 1,      // the 16-bit item count of a new block
     kSymbolLengthTable = 2,    // the length-code table
     kSymbolLengths = 3,        // the symbol lengths
     kSymbolPositionTable = 4,  // the position-code table
     kSymbolConsume = 5,        // consuming the code of the decoded symbol
+    kSymbolLookup,             // looking the next symbol up in the block's tables
 };
-}  // namespace
 
-uint16_t LZHCoderFrozen::DecodeSymbol(uint32_t& ended, bool& suspended) {
-    int c = 0;
-    bool ok = false;
-    suspended = false;
-    switch (PopTag()) {
-    case kSymbolItemCount:
-        goto itemCount;
-    case kSymbolLengthTable:
-        goto lengthTable;
-    case kSymbolLengths:
-        goto symbolLengths;
-    case kSymbolPositionTable:
-        goto positionTable;
-    case kSymbolConsume:
-        c = PopValue();
-        goto consume;
-    default:
-        break;
-    }
-
-    if (itemsLeft == 0) {
-    itemCount:
-        itemsLeft = GetBits(ItemCountWidth, suspended);
-        if (suspended) {
-            PushTag(kSymbolItemCount);
-            return 0;
-        }
-    lengthTable:
-        ok = ReadAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, suspended);
-        if (suspended) {
-            PushTag(kSymbolLengthTable);
-            return 0;
-        }
-        if (ok) {
-        symbolLengths:
-            ok = ReadSymbolLengths(suspended);
-            if (suspended) {
-                PushTag(kSymbolLengths);
-                return 0;
-            }
-        }
-        if (ok) {
-        positionTable:
-            ok = ReadAuxLengths(decodePositionCodes, decodePositionWidth, NoSpecialIndex,
-                                suspended);
-            if (suspended) {
-                PushTag(kSymbolPositionTable);
-                return 0;
-            }
-        }
-        if (itemsLeft == 0 || !ok) {
-            ended = 1;
-            return 0;
-        }
-    }
-
-    --itemsLeft;
-    c = LookupCode(symbolLookup, SymbolCount, SymbolTableBits);
-    if (c < 0) {
-        FailCorrupt(suspended);
-        return 0;
-    }
-consume:
-    if (FillBits(readSymbolLen[c]) != 0) {
-        PushValue(c);
-        PushTag(kSymbolConsume);
-        suspended = true;
-        return 0;
-    }
-    return static_cast<uint16_t>(c);
-}
-
-namespace {
 // Resume points of DecodePosition.
 enum : int32_t {
     kPositionConsume = 1,  // consuming the code of the decoded position code
     kPositionExtra = 2,    // reading the extra bits
 };
+
+// Resume points of UncompressBuffer, then its internal steps, never pushed.
+enum : int32_t {
+    kLoopStartInput = 1,       // starting the bit input
+    kLoopSymbol = 2,           // decoding the next symbol
+    kLoopRingFullLiteral = 3,  // a literal filled the ring: it starts again at 0
+    kLoopPosition = 4,         // decoding the position of a counted match
+    kLoopRingFullMatch = 5,    // a match copy filled the ring: it goes on at 0
+    kLoopEnded = 6,            // the end was reached and the last output delivered
+    kLoopBegin,                // the first call: the ring is cleared
+    kLoopNextItem,             // the next item, through the fast path where it may run
+    kLoopCopy,                 // a match copy that may reach the end of the ring
+    kLoopStreamEnd,            // the stream has ended: its verdict and the last output
+};
+
+// A match copy starting below this index and reading behind it cannot reach the end of the
+// ring, so it needs no check per byte.
+constexpr int32_t RingEdgeReach = MaxMatch + 1;
+
 }  // namespace
 
-uint16_t LZHCoderFrozen::DecodePosition(bool& suspended) {
-    int j = 0;
-    int e = 0;
-    uint32_t base = 0;
-    uint16_t x = 0;
-    suspended = false;
-    switch (PopTag()) {
+// The next symbol of the current block, opening a new block (its item count and its three
+// tables) when the current one is used up. ended is set when the stream has no more blocks:
+// a block of no items, or tables that form no code.
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uint32_t& ended) {
+    int c = 0;  // the decoded symbol
+    auto saved = [&] { return std::tie(c); };
+    bool usable = true;
+
+    int32_t step = PopTag();
+    if (step == FreshEntry) step = decoder.itemsLeft == 0 ? kSymbolItemCount : kSymbolLookup;
+    if (step == kSymbolConsume) RestoreValues(saved());
+
+    switch (step) {
+    case kSymbolItemCount:
+        if (const RoutineResult r = GetBits(ItemCountWidth, decoder.itemsLeft); r != Done) {
+            return StopAt(kSymbolItemCount, r);
+        }
+        [[fallthrough]];
+    case kSymbolLengthTable:
+        if (const RoutineResult r = ReadAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, usable);
+            r != Done) {
+            return StopAt(kSymbolLengthTable, r);
+        }
+        if (!usable) break;
+        [[fallthrough]];
+    case kSymbolLengths:
+        if (const RoutineResult r = ReadSymbolLengths(usable); r != Done) return StopAt(kSymbolLengths, r);
+        if (!usable) break;
+        [[fallthrough]];
+    case kSymbolPositionTable:
+        if (const RoutineResult r = ReadAuxLengths(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex, usable);
+            r != Done) {
+            return StopAt(kSymbolPositionTable, r);
+        }
+        if (decoder.itemsLeft == 0 || !usable) break;
+        [[fallthrough]];
+    case kSymbolLookup:
+        --decoder.itemsLeft;
+        c = LookupCode(decoder.symbolLookup, SymbolCount, SymbolTableBits);
+        if (c < 0) return Fail(ResultCorruptData);
+        [[fallthrough]];
+    case kSymbolConsume:
+        if (const RoutineResult r = FillBits(decoder.readSymbolLen[c]); r != Done) {
+            return StopAt(kSymbolConsume, r, saved());
+        }
+        symbol = static_cast<uint16_t>(c);
+        return Done;
+    }
+    // The block cannot be decoded, or it is empty: the stream has no more items.
+    ended = 1;
+    return Done;
+}
+
+// The position of a match: its code, then for a code j of 2 or more the j - 1 extra bits
+// below its leading 1.
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodePosition(uint16_t& position) {
+    int j = 0;          // the position code
+    int e = 0;          // the number of extra bits
+    uint32_t base = 0;  // 2 to the power e
+    auto consuming = [&] { return std::tie(j); };
+    auto extra = [&] { return std::tie(e, base); };
+    uint16_t bits = 0;
+
+    const int32_t tag = PopTag();
+    if (tag == kPositionConsume) RestoreValues(consuming());
+    if (tag == kPositionExtra) RestoreValues(extra());
+
+    switch (tag) {
+    case FreshEntry:
+        j = LookupCode(decoder.auxLookup, decoder.decodePositionCodes, AuxTableBits);
+        if (j < 0) return Fail(ResultCorruptData);
+        [[fallthrough]];
     case kPositionConsume:
-        j = PopValue();
-        goto consume;
+        if (const RoutineResult r = FillBits(decoder.readAuxLen[j]); r != Done) {
+            return StopAt(kPositionConsume, r, consuming());
+        }
+        if (j == 0) {
+            position = 0;
+            return Done;
+        }
+        e = j - 1;
+        base = 1u << e;
+        [[fallthrough]];
     case kPositionExtra:
-        base = static_cast<uint32_t>(PopValue());
-        e = PopValue();
-        goto extraBits;
-    default:
+        if (const RoutineResult r = GetBits(e, bits); r != Done) return StopAt(kPositionExtra, r, extra());
         break;
     }
-
-    j = LookupCode(auxLookup, decodePositionCodes, AuxTableBits);
-    if (j < 0) {
-        FailCorrupt(suspended);
-        return 0;
-    }
-consume:
-    if (FillBits(readAuxLen[j]) != 0) {
-        PushValue(j);
-        PushTag(kPositionConsume);
-        suspended = true;
-        return 0;
-    }
-    if (j == 0) return 0;
-    e = j - 1;
-    base = 1u << e;
-extraBits:
-    x = GetBits(e, suspended);
-    if (suspended) {
-        PushValue(e);
-        PushValue(static_cast<int32_t>(base));
-        PushTag(kPositionExtra);
-        return 0;
-    }
-    return static_cast<uint16_t>(base + x);
+    position = static_cast<uint16_t>(base + bits);
+    return Done;
 }
 
 CoderResult LZHCoderFrozen::UncompressBuffer(uint8_t* out, uint32_t outSize, uint32_t* produced) {
-    if (inputCopy == nullptr) return ResultNotReady;
+    if (decoder.inputCopy == nullptr) return ResultNotReady;
     // The ring always spans windowSize bytes, whatever outSize says.
-    if (out == nullptr || produced == nullptr || outSize < static_cast<uint32_t>(windowSize)) {
+    if (out == nullptr || produced == nullptr || outSize < static_cast<uint32_t>(decoder.windowSize)) {
         return ResultInvalidArgument;
     }
     *produced = 0;
     // A failed run stays failed, and a finished one stays finished, without touching anything.
-    if ((status & 1) == 0) return status;
+    if (!Succeeded(status)) return status;
     // Input was asked for and no block has come since: ask again rather than re-read the old one.
-    if (decodeFinished || awaitingBlock) return ResultInputConsumed;
+    if (decoder.decodeFinished || decoder.awaitingBlock) return ResultInputConsumed;
 
-    outputBuffer = out;
-    const CoderResult result = RunDecodeLoop(outSize, produced);
-    if (StacksOverflowed()) status = ResultCorruptData;
-    return (status & 1) == 0 ? status : result;
+    decoder.outputBuffer = out;
+    return EndBufferCall(RunDecodeLoop(outSize, produced));
 }
 
-namespace {
-// Resume points of UncompressBuffer.
-enum : int32_t {
-    kLoopStartInput = 1,         // starting the bit input
-    kLoopSymbol = 2,             // decoding the next symbol
-    kLoopRingFullLiteral = 3,    // a literal filled the ring: it starts again at 0
-    kLoopPosition = 4,           // decoding the position of a counted match
-    kLoopRingFullMatch = 5,      // a match copy filled the ring: it goes on at 0
-    kLoopEnded = 6,              // the end was reached and the last output delivered
-};
-}  // namespace
-
 CoderResult LZHCoderFrozen::RunDecodeLoop(uint32_t outSize, uint32_t* produced) {
-    uint8_t* const ring = outputBuffer;
-    bool suspended = false;
-    uint16_t c = 0;
-    uint16_t p = 0;
+    uint8_t* const ring = decoder.outputBuffer;
+    int32_t step = PopTag();
+    if (step == FreshEntry) step = kLoopBegin;
 
-    switch (PopTag()) {
-    case kLoopStartInput:
-        goto startInput;
-    case kLoopSymbol:
-        goto symbol;
-    case kLoopRingFullLiteral:
-        outputPos = 0;  // the host has taken the full ring
-        goto nextItem;
-    case kLoopPosition:
-        goto position;
-    case kLoopRingFullMatch:
-        outputPos = 0;
-        goto copyNext;
-    case kLoopEnded:
-        decodeFinished = true;
-        return ResultInputConsumed;
-    default:
-        break;
-    }
-
-    // Bytes before the start of the data count as spaces.
-    std::memset(ring, InitialWindowByte, outSize);
-    if (firstFillPending != 0) {
-    startInput:
-        if (StartBitInput() != 0) {
-            PushTag(kLoopStartInput);
-            return ResultInputConsumed;
-        }
-        firstFillPending = 0;
-    }
+    // A callee did not complete: the loop goes on at this step with the same call.
+    auto stop = [&](RoutineResult callee) {
+        StopAt(step, callee);
+        return callee == Suspended ? ResultInputConsumed : status;
+    };
+    // The ring is full and goes to the host, which calls again with it emptied.
+    auto deliverRing = [&](int32_t resumeTag) {
+        *produced = static_cast<uint32_t>(decoder.outputPos);
+        Suspend(resumeTag);
+        return ResultOk;
+    };
+    // One byte of a match copy is done; true while the match goes on.
+    auto copyGoesOn = [&] {
+        if (++decoder.copyFrom == decoder.windowSize) decoder.copyFrom = 0;
+        return --decoder.copyLeft > 0;
+    };
 
     for (;;) {
-    nextItem:
-        if (producedTotal >= expectedSize) goto streamEnd;
-        // Items made of the zero bits that stand in after the end of the input are not data.
-        if (phantomBytes != 0 && ConsumedPastInput()) goto streamEnd;
-        if (itemsLeft != 0 && !DecodeItemsFast()) return status;
-        if (producedTotal >= expectedSize) goto streamEnd;
-    symbol:
-        c = DecodeSymbol(blocksEnded, suspended);
-        if (suspended) {
-            PushTag(kLoopSymbol);
-            return ResultInputConsumed;
-        }
-        if (blocksEnded != 0) goto streamEnd;
+        switch (step) {
+        case kLoopBegin:
+            // Bytes before the start of the data count as spaces.
+            std::memset(ring, InitialWindowByte, outSize);
+            step = decoder.firstBlockUnopened != 0 ? kLoopStartInput : kLoopNextItem;
+            break;
 
-        if (c < FirstMatchSymbol) {
-            ring[outputPos++] = static_cast<uint8_t>(c);
-            ++producedTotal;
-            if (outputPos < windowSize) continue;
-            *produced = static_cast<uint32_t>(outputPos);
-            PushTag(kLoopRingFullLiteral);
-            return ResultOk;
-        }
+        case kLoopStartInput:
+            if (const RoutineResult r = StartBitInput(); r != Done) return stop(r);
+            decoder.firstBlockUnopened = 0;
+            step = kLoopNextItem;
+            break;
 
-        // A match counts whole as soon as its symbol is decoded; the last one is cut so that
-        // the output stops exactly at the expected size.
-        copyLeft = c - MatchSymbolOffset;
-        if (static_cast<uint64_t>(copyLeft) > expectedSize - producedTotal) {
-            copyLeft = static_cast<int32_t>(expectedSize - producedTotal);
-        }
-        producedTotal += static_cast<uint64_t>(copyLeft);
-    position:
-        p = DecodePosition(suspended);
-        if (suspended) {
-            PushTag(kLoopPosition);
-            return ResultInputConsumed;
-        }
-        copyFrom = outputPos - p - 1;
-        if (copyFrom < 0) copyFrom += windowSize;
-
-        if (outputPos > copyFrom && outputPos < windowSize - 257) {
-            // Neither index reaches the end of the ring; byte by byte so that an overlapping
-            // match repeats its pattern.
-            for (; copyLeft > 0; --copyLeft) ring[outputPos++] = ring[copyFrom++];
-            continue;
-        }
-        for (;;) {
-            ring[outputPos++] = ring[copyFrom];
-            if (outputPos == windowSize) {
-                *produced = static_cast<uint32_t>(outputPos);
-                PushTag(kLoopRingFullMatch);
-                return ResultOk;
+        case kLoopRingFullLiteral:
+            decoder.outputPos = 0;  // the host has taken the full ring
+            [[fallthrough]];
+        case kLoopNextItem:
+            step = kLoopSymbol;
+            // Items made of the zero bits that stand in after the end of the input are not data.
+            if (decoder.producedTotal >= decoder.expectedSize || (decoder.phantomBytes != 0 && decoder.ConsumedPastInput())) {
+                step = kLoopStreamEnd;
+                break;
             }
-        copyNext:
-            if (++copyFrom == windowSize) copyFrom = 0;
-            if (--copyLeft <= 0) break;
+            if (decoder.itemsLeft != 0 && !DecodeItemsFast()) return status;
+            if (decoder.producedTotal >= decoder.expectedSize) {
+                step = kLoopStreamEnd;
+                break;
+            }
+            [[fallthrough]];
+        case kLoopSymbol: {
+            uint16_t c = 0;
+            if (const RoutineResult r = DecodeSymbol(c, decoder.blocksEnded); r != Done) return stop(r);
+            if (decoder.blocksEnded != 0) {
+                step = kLoopStreamEnd;
+                break;
+            }
+            if (c < FirstMatchSymbol) {
+                ring[decoder.outputPos++] = static_cast<uint8_t>(c);
+                ++decoder.producedTotal;
+                if (decoder.outputPos == decoder.windowSize) return deliverRing(kLoopRingFullLiteral);
+                step = kLoopNextItem;
+                break;
+            }
+            // A match counts whole as soon as its symbol is decoded; the last one is cut so that
+            // the output stops exactly at the expected size.
+            decoder.copyLeft = c - MatchSymbolOffset;
+            if (static_cast<uint64_t>(decoder.copyLeft) > decoder.expectedSize - decoder.producedTotal) {
+                decoder.copyLeft = static_cast<int32_t>(decoder.expectedSize - decoder.producedTotal);
+            }
+            decoder.producedTotal += static_cast<uint64_t>(decoder.copyLeft);
+            step = kLoopPosition;
+            [[fallthrough]];
+        }
+        case kLoopPosition: {
+            uint16_t p = 0;
+            if (const RoutineResult r = DecodePosition(p); r != Done) return stop(r);
+            decoder.copyFrom = decoder.outputPos - p - 1;
+            if (decoder.copyFrom < 0) decoder.copyFrom += decoder.windowSize;
+            step = kLoopNextItem;
+            if (decoder.outputPos > decoder.copyFrom && decoder.outputPos < decoder.windowSize - RingEdgeReach) {
+                // Neither index reaches the end of the ring; byte by byte so that an
+                // overlapping match repeats its pattern.
+                for (; decoder.copyLeft > 0; --decoder.copyLeft) ring[decoder.outputPos++] = ring[decoder.copyFrom++];
+                break;
+            }
+            [[fallthrough]];
+        }
+        case kLoopCopy:
+            do {
+                ring[decoder.outputPos++] = ring[decoder.copyFrom];
+                if (decoder.outputPos == decoder.windowSize) return deliverRing(kLoopRingFullMatch);
+            } while (copyGoesOn());
+            step = kLoopNextItem;
+            break;
+
+        case kLoopRingFullMatch:
+            decoder.outputPos = 0;  // the host has taken the full ring
+            step = copyGoesOn() ? kLoopCopy : kLoopNextItem;
+            break;
+
+        case kLoopStreamEnd:
+            // Valid streams reach the expected size before their blocks or their input end.
+            if (decoder.producedTotal < decoder.expectedSize || decoder.ConsumedPastInput()) Fail(ResultCorruptData);
+            if (decoder.outputPos == 0) {
+                decoder.decodeFinished = true;
+                return ResultInputConsumed;
+            }
+            *produced = static_cast<uint32_t>(decoder.outputPos);
+            Suspend(kLoopEnded);
+            return ResultOk;
+
+        case kLoopEnded:
+            decoder.decodeFinished = true;
+            return ResultInputConsumed;
+
+        default:
+            // Only tags of this routine are ever popped here.
+            Fail(ResultCorruptData);
+            return status;
         }
     }
-
-streamEnd:
-    // Valid streams reach the expected size before their blocks or their input end.
-    if (producedTotal < expectedSize || ConsumedPastInput()) status = ResultCorruptData;
-    if (outputPos == 0) {
-        decodeFinished = true;
-        return ResultInputConsumed;
-    }
-    *produced = static_cast<uint32_t>(outputPos);
-    PushTag(kLoopEnded);
-    return ResultOk;
 }

@@ -126,38 +126,38 @@ inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
 }  // namespace
 
 bool LZHCoderFrozen::DecodeItemsFast() {
-    const int64_t lastSafePos = inputAvail - 1 - FastInputMargin;
-    const int32_t lastSafeOutput = windowSize - MaxMatch - CopyOverrun - 1;
-    if (itemsLeft < LiteralsPerRefill || inputPos > lastSafePos || outputPos > lastSafeOutput ||
-        expectedSize - producedTotal < static_cast<uint64_t>(MaxMatch)) {
+    const int64_t lastSafePos = decoder.inputAvail - 1 - FastInputMargin;
+    const int32_t lastSafeOutput = decoder.windowSize - MaxMatch - CopyOverrun - 1;
+    if (decoder.itemsLeft < LiteralsPerRefill || decoder.inputPos > lastSafePos || decoder.outputPos > lastSafeOutput ||
+        decoder.expectedSize - decoder.producedTotal < static_cast<uint64_t>(MaxMatch)) {
         return true;
     }
 
-    const uint8_t* const in = inputCopy;
-    const LZHDecode::Entry* const symbolTable = symbolLookup;
-    const LZHDecode::Entry* const positionTable = auxLookup;
-    uint8_t* const ring = outputBuffer;
-    const int32_t window = windowSize;
-    const int64_t entryPos = inputPos;
-    const int32_t entryOutput = outputPos;
+    const uint8_t* const in = decoder.inputCopy;
+    const LZHDecode::Entry* const symbolTable = decoder.symbolLookup;
+    const LZHDecode::Entry* const positionTable = decoder.auxLookup;
+    uint8_t* const ring = decoder.outputBuffer;
+    const int32_t window = decoder.windowSize;
+    const int64_t entryPos = decoder.inputPos;
+    const int32_t entryOutput = decoder.outputPos;
     // The output position never wraps here, so the bytes produced follow it: one bound covers
     // both the ring and the expected size (no item starts with fewer than MaxMatch bytes left).
-    const uint64_t sizeRoom = expectedSize - static_cast<uint64_t>(MaxMatch) - producedTotal;
+    const uint64_t sizeRoom = decoder.expectedSize - static_cast<uint64_t>(MaxMatch) - decoder.producedTotal;
     const int32_t lastOutput =
-        sizeRoom < static_cast<uint64_t>(lastSafeOutput - outputPos) ? outputPos + static_cast<int32_t>(sizeRoom)
+        sizeRoom < static_cast<uint64_t>(lastSafeOutput - decoder.outputPos) ? decoder.outputPos + static_cast<int32_t>(sizeRoom)
                                                                      : lastSafeOutput;
 
     // The bit state: `count` valid bits at the top of `acc`, the stream's next bit highest.
-    uint64_t acc = static_cast<uint64_t>(nextBits) << 48;
+    uint64_t acc = static_cast<uint64_t>(decoder.nextBits) << 48;
     int count = 16;
-    if (pendingBits != 0) {
-        const uint64_t unread = pendingByte & ((1u << pendingBits) - 1u);
-        acc |= unread << (48 - pendingBits);
-        count += pendingBits;
+    if (decoder.pendingBits != 0) {
+        const uint64_t unread = decoder.pendingByte & ((1u << decoder.pendingBits) - 1u);
+        acc |= unread << (48 - decoder.pendingBits);
+        count += decoder.pendingBits;
     }
-    int64_t pos = inputPos;  // index of the last byte taken into acc
-    uint32_t items = itemsLeft;
-    int32_t out = outputPos;
+    int64_t pos = decoder.inputPos;  // index of the last byte taken into acc
+    uint32_t items = decoder.itemsLeft;
+    int32_t out = decoder.outputPos;
     bool corrupt = false;
 
     // Fills acc to at least 56 bits with whole bytes; bits of a partly loaded byte below
@@ -192,7 +192,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         int symbolBits = LZHDecode::LengthOf(entry);
         if (LZHDecode::IsTree(entry)) {
             const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << SymbolTableBits,
-                                                  SymbolTableBits, SymbolCount, treeLeft, treeRight, symbolBits);
+                                                  SymbolTableBits, SymbolCount, decoder.treeLeft, decoder.treeRight, symbolBits);
             if (found < 0) {
                 corrupt = true;
                 break;
@@ -215,7 +215,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         int codeBits = LZHDecode::LengthOf(entry);
         if (LZHDecode::IsTree(entry)) {
             const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << AuxTableBits, AuxTableBits,
-                                                  decodePositionCodes, treeLeft, treeRight, codeBits);
+                                                  decoder.decodePositionCodes, decoder.treeLeft, decoder.treeRight, codeBits);
             if (found < 0) {
                 corrupt = true;
                 break;
@@ -254,16 +254,16 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         --pos;
         extra -= 8;
     }
-    nextBits = static_cast<uint16_t>(acc >> 48);
-    if (pos != entryPos) pendingByte = in[pos];
-    pendingBits = static_cast<uint8_t>(extra);
-    inputPos = pos;
-    itemsLeft = static_cast<uint16_t>(items);
-    outputPos = out;
-    producedTotal += static_cast<uint64_t>(out - entryOutput);
-    copyLeft = 0;
+    decoder.nextBits = static_cast<uint16_t>(acc >> 48);
+    if (pos != entryPos) decoder.pendingByte = in[pos];
+    decoder.pendingBits = static_cast<uint8_t>(extra);
+    decoder.inputPos = pos;
+    decoder.itemsLeft = static_cast<uint16_t>(items);
+    decoder.outputPos = out;
+    decoder.producedTotal += static_cast<uint64_t>(out - entryOutput);
+    decoder.copyLeft = 0;
     if (corrupt) {
-        status = ResultCorruptData;
+        Fail(ResultCorruptData);
         return false;
     }
     return true;

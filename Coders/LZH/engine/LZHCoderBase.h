@@ -51,16 +51,17 @@ protected:
     }
     bool StacksOverflowed() const { return tagStack.Overflowed() || valueStack.Overflowed(); }
 
-    // The values a routine keeps across a suspension are named once, as a std::tie of its
-    // locals in push order; SaveValues and RestoreValues take the same tie, so the pops always
-    // meet the pushes in reverse order.
+    // The values a routine keeps across a suspension are named once, by a small lambda that
+    // returns a std::tie of its locals in push order; SaveValues and RestoreValues take the same
+    // tie, so the pops always meet the pushes in reverse order. (A lambda rather than a named
+    // tie: the locals stay in registers on the paths that do not suspend.)
     template <typename... T>
     void SaveValues(const std::tuple<T&...>& values) {
-        std::apply([this](auto&... v) { (PushValue(static_cast<int32_t>(v)), ...); }, values);
+        std::apply([&](auto&... v) { (PushValue(static_cast<int32_t>(v)), ...); }, values);
     }
     template <typename... T>
     void RestoreValues(const std::tuple<T&...>& values) {
-        std::apply([this](auto&... v) { PopInto(v...); }, values);
+        std::apply([&](auto&... v) { PopInto(v...); }, values);
     }
 
     // The routine stops by itself at resume point tag (with the values it needs to go on).

@@ -7,7 +7,8 @@
 // switch on the tag it pops, with a case label on every resume point, and reports Done,
 // Suspended or Failed (LZHCoderBase.h).
 //
-// The compressor's state is one record, LZHEncoderState.h.
+// The state is one record per direction, each in a header of its own (LZHDecoderState.h,
+// LZHEncoderState.h), and the input hand-off they share.
 //
 // The code is split by concern:
 //   LZHCoderFrozen.cpp  construction, reset, Init/Final, array ownership
@@ -26,8 +27,16 @@
 #include "Coders/LZH/engine/DecodeEntry.h"
 #include "Coders/LZH/engine/DictionaryLayout.h"
 #include "Coders/LZH/engine/LZHCoderBase.h"
+#include "Coders/LZH/engine/LZHDecoderState.h"
 #include "Coders/LZH/engine/LZHEncoderState.h"
 #include "Coders/LZH/engine/StreamFormat.h"
+
+// The input block the host handed over last, shared by both directions: the compressor reads it
+// in place, the decompressor copies it into its own buffer.
+struct LZHInputHandoff {
+    const uint8_t* blockData = nullptr;
+    int64_t blockSize = 0;
+};
 
 class LZHCoderFrozen : public LZHCoderBase {
 public:
@@ -56,82 +65,6 @@ public:
 
     CoderResult Status() const { return status; }
 
-    // The decoder's routines and state; white-box tests reach them directly for now.
-    // ---------------------------------------------------------------- bit input (BitInput.cpp)
-    uint8_t FetchByte(bool& suspended);
-    int FillBits(int n);
-    uint16_t GetBits(int n, bool& suspended);
-    int StartBitInput();
-
-    // ---------------------------------------------------------------- tables (DecodeTables.cpp)
-    // Fills the 2^t entries of table (DecodeEntry.h) and the tree for the codes of the m
-    // lengths; false for a code that is not complete, or (status set) a corrupt one.
-    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table);
-    bool FailCorruptTable();  // stores ResultCorruptData, returns false
-    bool ReadAuxLengths(int m, int w, int special, bool& suspended);
-    bool ReadSymbolLengths(bool& suspended);
-    // The symbol the next bits of nextBits code for (table, then tree), without consuming
-    // them; -1 when the table and trees lead nowhere (corrupt data).
-    int LookupCode(const LZHDecode::Entry* table, int m, int t) const;
-    bool FailCorrupt(bool& suspended);  // stores ResultCorruptData, unwinds as a suspension
-
-    // ---------------------------------------------------------------- decoder (Decoder.cpp)
-    uint16_t DecodeSymbol(uint32_t& ended, bool& suspended);
-    uint16_t DecodePosition(bool& suspended);
-    CoderResult RunDecodeLoop(uint32_t outSize, uint32_t* produced);
-    // Fast path (DecoderFastPath.cpp): decodes whole items of the current block while far
-    // from every edge; false when it found corrupt data (status is then set).
-    bool DecodeItemsFast();
-
-    // ================================================================ state
-    // Status
-    CoderResult status = ResultOk;
-
-    // Decompressor parameters (from the method)
-    uint8_t decodeDictBits = 0;
-    uint8_t decodePositionCodes = 0;
-    uint8_t decodePositionWidth = 0;
-    int32_t windowSize = 0;
-
-    // Input handoff, shared by both directions
-    const uint8_t* blockData = nullptr;
-    int64_t blockSize = 0;
-    // The decoder's: the last block has been handed over; the bit input has not opened the
-    // first block yet.
-    uint32_t inputEnded = 0;
-    uint32_t firstFillPending = 0;
-
-    // Decoder input
-    uint8_t* inputCopy = nullptr;
-    uint16_t nextBits = 0;
-    uint8_t pendingByte = 0;
-    uint8_t pendingBits = 0;
-    int64_t inputPos = 0;
-    int64_t inputAvail = 0;
-    bool awaitingBlock = false;  // input was asked for and no block has been handed over since
-    uint64_t phantomBytes = 0;   // zero bytes FetchByte made up after the end of the input
-    // True when bits beyond the end of the input have been consumed (not merely looked ahead at).
-    bool ConsumedPastInput() const { return phantomBytes * 8 > 16u + pendingBits; }
-
-    // Decoder tables
-    uint16_t* readSymbolLen = nullptr;  // 511
-    uint16_t* readAuxLen = nullptr;     // 20
-    LZHDecode::Entry* symbolLookup = nullptr;  // 4,097
-    LZHDecode::Entry* auxLookup = nullptr;     // 256
-    uint16_t* treeLeft = nullptr;       // 1,020
-    uint16_t* treeRight = nullptr;      // 1,020
-    uint16_t itemsLeft = 0;
-
-    // Decoder output
-    uint8_t* outputBuffer = nullptr;
-    int32_t outputPos = 0;
-    int32_t copyFrom = 0;
-    int32_t copyLeft = 0;
-    uint64_t producedTotal = 0;
-    uint64_t expectedSize = 0;
-    uint32_t blocksEnded = 0;
-    bool decodeFinished = false;  // the end of the stream has been reported to the host
-
 private:
     // White-box tests reach the routines and the state below through this one door
     // (tests/support/EngineProbe.h), never through public members.
@@ -149,6 +82,32 @@ private:
     void FreeDecoderArrays();
     bool AllocateEncoderArrays();
     void FreeEncoderArrays();
+
+    // ---------------------------------------------------------------- bit input (BitInput.cpp)
+    RoutineResult FetchByte(uint8_t& byte);
+    RoutineResult FillBits(int n);
+    RoutineResult GetBits(int n, uint16_t& value);  // value: the next n bits
+    RoutineResult StartBitInput();
+
+    // ---------------------------------------------------------------- tables (DecodeTables.cpp)
+    // Fills the 2^t entries of table (DecodeEntry.h) and the tree for the codes of the m
+    // lengths; false for a code that is not complete, or (status set) a corrupt one.
+    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table);
+    bool FailCorruptTable();  // records ResultCorruptData (Fail), returns false
+    // usable: the lengths read form a code (else the stream cannot go on).
+    RoutineResult ReadAuxLengths(int m, int w, int special, bool& usable);
+    RoutineResult ReadSymbolLengths(bool& usable);
+    // The symbol the next bits of nextBits code for (table, then tree), without consuming
+    // them; -1 when the table and trees lead nowhere (corrupt data).
+    int LookupCode(const LZHDecode::Entry* table, int m, int t) const;
+
+    // ---------------------------------------------------------------- decoder (Decoder.cpp)
+    RoutineResult DecodeSymbol(uint16_t& symbol, uint32_t& ended);
+    RoutineResult DecodePosition(uint16_t& position);
+    CoderResult RunDecodeLoop(uint32_t outSize, uint32_t* produced);
+    // Fast path (DecoderFastPath.cpp): decodes whole items of the current block while far
+    // from every edge; false when it found corrupt data (status is then set).
+    bool DecodeItemsFast();
 
     // ---------------------------------------------------------------- bit output (BitOutput.cpp)
     RoutineResult WriteBits(int count, uint16_t value);
@@ -210,8 +169,10 @@ private:
     CoderResult RunCompressLoop(int32_t tag);
 
     // ================================================================ state
-    // The compressor's state
-    LZHEncoderState encoder;
+    CoderResult status = ResultOk;
+    LZHInputHandoff input;    // the host's current input block
+    LZHDecoderState decoder;  // the decompressor's state
+    LZHEncoderState encoder;  // the compressor's state
 
     // Test hook
     ItemObserver itemObserver = nullptr;

@@ -1,0 +1,24 @@
+// Estimated bits of each literal, match length and match position, taken from the code
+// lengths that a block with given statistics would get. The optimal parse prices its choices
+// with it.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/codec/BlockCode.h"
+#include "tools/codec/StreamFormat.h"
+
+namespace codec {
+
+struct CostModel {
+    uint32_t symbol[kSymbolCount];
+    uint32_t positionCode[kMaxPositionCodes];  // the code and its extra bits
+
+    void FromStats(const BlockStats& stats, const MethodFormat& format);
+
+    uint32_t Literal(uint8_t byte) const { return symbol[byte]; }
+    uint32_t Length(uint32_t length) const { return symbol[MatchSymbol(static_cast<int>(length))]; }
+    uint32_t Distance(uint32_t distance) const { return positionCode[PositionCode(distance - 1)]; }
+};
+
+}  // namespace codec

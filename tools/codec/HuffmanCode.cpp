@@ -1,0 +1,91 @@
+#include "tools/codec/HuffmanCode.h"
+
+#include <algorithm>
+#include <array>
+
+namespace codec {
+
+namespace {
+
+constexpr int kLargestAlphabet = 512;
+
+}  // namespace
+
+int BuildCodeLengths(const uint32_t* freq, int n, int maxLength, uint8_t* lengths) {
+    // Used symbols sorted by frequency, then symbol: the order the lengths are handed out in.
+    std::array<uint64_t, kLargestAlphabet> sorted;
+    int used = 0;
+    for (int s = 0; s < n; ++s) {
+        lengths[s] = 0;
+        if (freq[s] != 0) sorted[used++] = (static_cast<uint64_t>(freq[s]) << 16) | static_cast<uint64_t>(s);
+    }
+    if (used < 2) return used;
+    std::sort(sorted.begin(), sorted.begin() + used);
+
+    // Two-queue construction: leaves in sorted order, internal nodes in order of creation
+    // (their weights never decrease). A leaf wins a tie.
+    std::array<uint64_t, 2 * kLargestAlphabet> weight;
+    std::array<uint16_t, 2 * kLargestAlphabet> parent;
+    for (int i = 0; i < used; ++i) weight[i] = sorted[i] >> 16;
+    int nextLeaf = 0;
+    int nextInner = used;
+    const auto takeSmallest = [&](int innerEnd) {
+        if (nextLeaf < used && (nextInner >= innerEnd || weight[nextLeaf] <= weight[nextInner])) {
+            return nextLeaf++;
+        }
+        return nextInner++;
+    };
+    for (int k = used; k < 2 * used - 1; ++k) {
+        const int a = takeSmallest(k);
+        const int b = takeSmallest(k);
+        weight[k] = weight[a] + weight[b];
+        parent[a] = static_cast<uint16_t>(k);
+        parent[b] = static_cast<uint16_t>(k);
+    }
+    // Depths from the root down; leaves deeper than the limit are counted at the limit.
+    std::array<uint16_t, 2 * kLargestAlphabet> depth;
+    const int root = 2 * used - 2;
+    depth[root] = 0;
+    std::array<uint32_t, 32> count{};
+    for (int k = root - 1; k >= 0; --k) {
+        depth[k] = static_cast<uint16_t>(depth[parent[k]] + 1);
+        if (k < used) ++count[std::min<int>(depth[k], maxLength)];
+    }
+    // Clamping made the code overfull: each pass drops one code word of the longest length and
+    // splits the longest shorter word into two, which lowers the Kraft sum by one unit.
+    uint64_t kraft = 0;
+    for (int len = 1; len <= maxLength; ++len) kraft += static_cast<uint64_t>(count[len]) << (maxLength - len);
+    for (; kraft > (uint64_t{1} << maxLength); --kraft) {
+        --count[maxLength];
+        for (int len = maxLength - 1; len >= 1; --len) {
+            if (count[len] != 0) {
+                --count[len];
+                count[len + 1] += 2;
+                break;
+            }
+        }
+    }
+    // The least frequent symbols get the longest codes.
+    int i = 0;
+    for (int len = maxLength; len >= 1; --len) {
+        for (uint32_t c = 0; c < count[len]; ++c) lengths[sorted[i++] & 0xFFFF] = static_cast<uint8_t>(len);
+    }
+    return used;
+}
+
+void AssignCanonicalCodes(const uint8_t* lengths, int n, uint16_t* codes) {
+    std::array<uint32_t, 18> count{};
+    for (int s = 0; s < n; ++s) ++count[lengths[s]];
+    count[0] = 0;
+    std::array<uint32_t, 18> next{};
+    uint32_t code = 0;
+    for (int len = 1; len <= 16; ++len) {
+        code = (code + count[len - 1]) << 1;
+        next[len] = code;
+    }
+    for (int s = 0; s < n; ++s) {
+        codes[s] = lengths[s] != 0 ? static_cast<uint16_t>(next[lengths[s]]++) : 0;
+    }
+}
+
+}  // namespace codec
