@@ -86,12 +86,13 @@ TEST(OrderedPipeline, WorkersStartOnlyWhenJobsWaitForThem) {
         pipeline.Submit([](size_t worker) { return worker; }, [&](size_t& worker) { workers.push_back(worker); });
         pipeline.Drain();
     }
-    // One job at a time: the one worker started does them all.
+    // One job at a time: the submitting thread (worker 0) does them all, no thread is started.
     EXPECT_EQ(workers, std::vector<size_t>(5, 0));
 }
 
 TEST(OrderedPipeline, CancelDropsJobsNotStartedAndResultsNotHandedBack) {
-    OrderedPipeline<int> pipeline(2, 64);
+    // Three workers: the submitting thread, which never waits here, and two threads.
+    OrderedPipeline<int> pipeline(3, 64);
     std::atomic<bool> release{false};
     std::atomic<int> started{0};
     std::vector<int> delivered;
@@ -104,7 +105,7 @@ TEST(OrderedPipeline, CancelDropsJobsNotStartedAndResultsNotHandedBack) {
             },
             [&](int& result) { delivered.push_back(result); });
     }
-    // Two jobs hold the two workers; the other eighteen are queued. The running two are let go
+    // Two jobs hold the two threads; the other eighteen are queued. The running two are let go
     // only after Cancel has started waiting for them.
     while (started.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::thread releaser([&] {

@@ -69,15 +69,34 @@ protected:
 TEST_F(ArchiveChanges, UnreadableInputsAreReportedAndTheOthersAdded) {
     ASSERT_EQ(mkfifo((work / "fifo").c_str(), 0600), 0);
     ASSERT_TRUE(Lzh({"a", "-q", "arc.lzh", "b.txt"}).Exited(0));
-    const RunResult result = Lzh({"a", "arc.lzh", "missing.txt", "a.txt", "fifo"});
+    // A name no header can hold is an input that cannot be added, like an unreadable one.
+    WriteFile(work / "back\\slash", "b");
+    const RunResult result =
+        Lzh({"a", "arc.lzh", "missing.txt", "a.txt", "fifo", "back\\slash"});
     EXPECT_TRUE(result.Exited(1)) << result.Describe();
     EXPECT_NE(result.err.find("missing.txt: No such file or directory; not added"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("fifo: not a regular file, directory or link, not added"),
+    EXPECT_NE(result.err.find("fifo: not a regular file, directory or link; not added\n"),
               std::string::npos)
         << result.err;
+    EXPECT_NE(result.err.find("slash: a name with '\\' in it cannot be stored"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("no archive written"), std::string::npos) << result.err;
     EXPECT_EQ(PeerNames(work / "arc.lzh"), (std::vector<std::string>{"b.txt", "a.txt"}));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// The directory being archived holds the archive: the archive is left out with a note, and
+// its temporary file, a name the user never gave, without one.
+TEST_F(ArchiveChanges, ArchiveInsideTheInputsIsLeftOut) {
+    const RunResult first = Lzh({"a", "-q", "arc.lzh", "."});
+    EXPECT_TRUE(first.Exited(0)) << first.Describe();
+    EXPECT_EQ(first.err, "");
+    const RunResult second = Lzh({"a", "-q", "arc.lzh", "."});
+    EXPECT_TRUE(second.Exited(0)) << second.Describe();
+    EXPECT_EQ(second.err, "lzh a: ./arc.lzh: the archive itself, not added\n");
+    EXPECT_EQ(PeerNames(work / "arc.lzh"), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 

@@ -28,7 +28,7 @@ TEST(UsageErrors, ExitTwoWithAMessage) {
         {},
         {"nosuchcommand"},
         {"l"},
-        {"l", "a.lzh", "b.lzh"},
+        {"l", "a.lzh", "-f"},
         {"t", "a.lzh", "-x"},
         {"x"},
         {"x", "a.lzh", "-C"},

@@ -69,6 +69,31 @@ TEST_F(CompressedMembers, MissingPluginIsOneMessage) {
     EXPECT_EQ(ListTree(work / "out"), std::vector<std::string>{});
 }
 
+// Members after the one that needs the missing plug-in are neither extracted nor reported,
+// however many workers run ahead: the tree and the messages are those of the plain loop.
+TEST(MissingPlugin, NothingAfterTheStopWithWorkers) {
+    TempDir work;
+    MemberSpec compressed = Stored("b.txt", std::string(40, 'z'));
+    compressed.method = "-lh5-";
+    compressed.originalSize = 400;
+    MemberSpec directory;
+    directory.method = "-lhd-";
+    directory.path = "d";
+    WriteFile(work / "a.lzh",
+              testarchive::EncodeArchive({Stored("a.txt", "first"), compressed, directory,
+                                          Stored("d/c.txt", "third"), Stored("e.txt", "fourth")}));
+    const std::string bad = work / "nowhere/LZH.so";
+    for (const char* jobs : {"1", "4"}) {
+        const std::string out = work / (std::string("out") + jobs);
+        const RunResult result =
+            RunLzh({"--plugin", bad, "x", "-j", jobs, work / "a.lzh", "-C", out});
+        EXPECT_TRUE(result.Exited(1)) << jobs << result.Describe();
+        EXPECT_EQ(result.out, "a.txt\n") << jobs;
+        EXPECT_EQ(CountLines(result.err), 1u) << jobs << "\n" << result.err;
+        EXPECT_EQ(ListTree(out), std::vector<std::string>{"a.txt"}) << jobs;
+    }
+}
+
 TEST(NotAnArchive, OneErrorAndNothingElse) {
     TempDir work;
     WriteFile(work / "text.txt", std::string(5000, 't'));

@@ -210,6 +210,12 @@ TEST_F(PrintMembers, StandardOutputHoldsTheMembersAndNothingElse) {
     ASSERT_TRUE(one.Exited(0)) << one.Describe();
     EXPECT_TRUE(one.out == textData);
 
+    // lha users type pq (quiet: lha's p names each member unless told not to): the same bytes.
+    RunResult quiet = RunLzh({"pq", work / "a.lzh", "*.txt"});
+    ASSERT_TRUE(quiet.Exited(0)) << quiet.Describe();
+    EXPECT_TRUE(quiet.out == textData);
+    EXPECT_EQ(quiet.err, "");
+
     RunResult missing = RunLzh({"p", work / "a.lzh", "bin.dat", "nothing*"});
     EXPECT_TRUE(missing.Exited(1)) << missing.Describe();
     EXPECT_TRUE(missing.out == binary);
@@ -265,6 +271,38 @@ TEST(NamePatterns, SelectMembersAndDirectories) {
         const RunResult result = RunLzh(args);
         EXPECT_TRUE(result.Exited(0)) << Joined(args) << result.Describe();
         EXPECT_EQ(ListTree(out), c.extracted) << Joined(args);
+    }
+}
+
+// lzh l, v and t take names as lha does: only the members they select are listed or tested,
+// and a name that selects nothing is an error.
+TEST(NamePatterns, ListAndTestSelectToo) {
+    TempDir work;
+    WriteFile(work / "a.lzh",
+              testarchive::EncodeArchive({Stored("top.txt", "t"), Stored("dir/a.txt", "a"),
+                                          Stored("dir/b.bin", "b"), Stored("[x].txt", "x")}));
+    const RunResult listed = RunLzh({"l", work / "a.lzh", "*.txt"});
+    EXPECT_TRUE(listed.Exited(0)) << listed.Describe();
+    for (const char* name : {"  top.txt\n", "  dir/a.txt\n", "  [x].txt\n", " 3 members\n"}) {
+        EXPECT_NE(listed.out.find(name), std::string::npos) << name << "\n" << listed.out;
+    }
+    EXPECT_EQ(listed.out.find("b.bin"), std::string::npos) << listed.out;
+
+    const RunResult verbose = RunLzh({"v", work / "a.lzh", "dir"});
+    EXPECT_TRUE(verbose.Exited(0)) << verbose.Describe();
+    EXPECT_NE(verbose.out.find(" 2 members\n"), std::string::npos) << verbose.out;
+
+    const RunResult tested = RunLzh({"t", work / "a.lzh", "d?r"});
+    EXPECT_TRUE(tested.Exited(0)) << tested.Describe();
+    EXPECT_EQ(tested.out, "OK      dir/a.txt\nOK      dir/b.bin\n2 members OK\n");
+
+    for (const char* command : {"l", "v", "t"}) {
+        const RunResult missing = RunLzh({command, work / "a.lzh", "top.txt", "nosuch"});
+        EXPECT_TRUE(missing.Exited(1)) << command << missing.Describe();
+        EXPECT_NE(missing.err.find("a.lzh: nosuch: not in the archive"), std::string::npos)
+            << command << missing.err;
+        EXPECT_EQ(missing.err.find("failed"), std::string::npos) << command << missing.err;
+        EXPECT_NE(missing.out.find("top.txt"), std::string::npos) << command << missing.out;
     }
 }
 

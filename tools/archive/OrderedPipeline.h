@@ -8,9 +8,11 @@
 // bounded by window times the largest result. Each worker has an index (0 .. workers-1) that
 // its jobs receive, so that a job can use objects that belong to its worker alone (a coder).
 //
-// Worker threads are started as jobs wait for them, up to the number asked for: an archive of
-// one member starts one. With one worker no thread is started at all: Submit runs the job and
-// hands its result back before it returns, which is exactly the plain loop.
+// The submitting thread is worker 0: whenever it would wait for a result (the window is full,
+// or Drain) and a job is still queued, it runs that job itself instead. Worker threads
+// (1 .. workers-1) are started from the second queued job on, one for each job no thread is
+// free for: an archive of one member starts none and decodes it on the submitting thread. With one
+// worker Submit runs each job and hands its result back before it returns: the plain loop.
 #pragma once
 
 #include <condition_variable>
@@ -76,10 +78,13 @@ public:
             jobs.push_back(Job{std::move(work), std::move(deliver), {}, {}, State::Queued});
             size_t queued = 0;
             for (const Job& job : jobs) queued += job.state == State::Queued ? 1 : 0;
-            another = queued > idle && threads.size() < workerCount;
+            // The first job is left to the submitting thread, which runs it once it waits (an
+            // archive of one member needs no hand-off); after that a thread is started for
+            // every job no thread is free for.
+            another = queued > idle + (threads.empty() ? 1 : 0) && threads.size() + 1 < workerCount;
         }
         if (another) {
-            const size_t index = threads.size();
+            const size_t index = threads.size() + 1;
             threads.emplace_back([this, index] { Serve(index); });
         }
         workAvailable.notify_one();
@@ -121,14 +126,20 @@ private:
         State state;
     };
 
-    // Hands back finished results in order until at most keep jobs are pending, waiting for
-    // the oldest job when it has not finished; then also every further one that is done.
+    // Hands back finished results in order until at most keep jobs are pending; while the
+    // oldest job has not finished, runs queued jobs here, or else waits for it. Then also
+    // hands back every further one that is done.
     void DeliverReady(size_t keep) {
+        std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            std::unique_lock<std::mutex> lock(mutex);
             if (jobs.empty()) return;
             if (jobs.front().state != State::Done) {
                 if (jobs.size() <= keep) return;
+                Job* queued = FirstQueued();
+                if (queued != nullptr) {
+                    Run(*queued, 0, lock);
+                    continue;
+                }
                 jobFinished.wait(lock, [this] { return jobs.empty() || jobs.front().state == State::Done; });
                 if (jobs.empty()) return;
             }
@@ -138,7 +149,40 @@ private:
             // Handed on outside the lock, so that the workers go on meanwhile.
             if (job.failure) std::rethrow_exception(job.failure);
             job.deliver(*job.result);
+            lock.lock();
         }
+    }
+
+    Job* FirstQueued() {
+        for (Job& job : jobs) {
+            if (job.state == State::Queued) return &job;
+        }
+        return nullptr;
+    }
+
+    // Runs job as worker, with lock held on entry and on return (not while it runs).
+    void Run(Job& job, size_t worker, std::unique_lock<std::mutex>& lock) {
+        job.state = State::Running;
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        {
+            // What the job holds is let go here, by whoever ran it, before its result is
+            // handed back: the delivery sees the job's work finished in every respect.
+            Work work = std::move(job.work);
+            lock.unlock();
+            try {
+                result.emplace(work(worker));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        lock.lock();
+        // A deque keeps its elements in place while others are added at the back, and none
+        // is removed before it is done, so job still names the same job.
+        job.result = std::move(result);
+        job.failure = failure;
+        job.state = State::Done;
+        jobFinished.notify_all();
     }
 
     void Serve(size_t worker) {
@@ -156,37 +200,12 @@ private:
             ++idle;
             workAvailable.wait(lock, [this, &next] {
                 if (stopping) return true;
-                for (Job& job : jobs) {
-                    if (job.state == State::Queued) {
-                        next = &job;
-                        return true;
-                    }
-                }
-                return false;
+                next = FirstQueued();
+                return next != nullptr;
             });
             --idle;
             if (next == nullptr) return;  // stopping
-            next->state = State::Running;
-            std::optional<Result> result;
-            std::exception_ptr failure;
-            {
-                // What the job holds is let go here, on the worker, before its result is
-                // handed back: the delivery sees the job's work finished in every respect.
-                Work work = std::move(next->work);
-                lock.unlock();
-                try {
-                    result.emplace(work(worker));
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            }
-            lock.lock();
-            // A deque keeps its elements in place while others are added at the back and
-            // none is removed before it is done, so next still names this job.
-            next->result = std::move(result);
-            next->failure = failure;
-            next->state = State::Done;
-            jobFinished.notify_all();
+            Run(*next, worker, lock);
         }
     }
 

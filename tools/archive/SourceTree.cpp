@@ -48,7 +48,7 @@ private:
         if (!skip.empty() && S_ISREG(st.st_mode) && IdentifyFile(path, self)) {
             for (const FileIdentity& id : skip) {
                 if (id.device == self.device && id.inode == self.inode) {
-                    list.notes.push_back(path + ": the archive itself, not added");
+                    if (id.mentioned) list.notes.push_back(path + ": the archive itself, not added");
                     return true;
                 }
             }
@@ -57,7 +57,7 @@ private:
         for (const FileIdentity& id : skip) {
             // Inode 0: a system without inode numbers, where this test tells nothing.
             if (id.inode != 0 && id.device == st.st_dev && id.inode == st.st_ino) {
-                list.notes.push_back(path + ": the archive itself, not added");
+                if (id.mentioned) list.notes.push_back(path + ": the archive itself, not added");
                 return true;
             }
         }
@@ -85,12 +85,12 @@ private:
         } else {
             // Named on the command line, it is an input that could not be added; met inside a
             // directory, it is only worth a note.
-            const std::string what = path + ": not a regular file, directory or link, not added";
+            const std::string what = path + ": not a regular file, directory or link";
             if (named) {
-                error = what;
+                error = what;  // the caller says it was not added
                 return false;
             }
-            list.notes.push_back(what);
+            list.notes.push_back(what + ", not added");
             return true;
         }
         const std::string key = JoinPath(components);

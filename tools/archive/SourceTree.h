@@ -26,6 +26,9 @@ struct SourceEntry {
 struct FileIdentity {
     uint64_t device = 0;  // wide enough for a Windows volume serial number and file index
     uint64_t inode = 0;
+    // Said in a note when the walk meets it: the archive is, its temporary file (a name the
+    // user never gave) is not.
+    bool mentioned = true;
 };
 
 #ifdef _WIN32

@@ -145,10 +145,11 @@ bool OldArchive::Read(const std::string& argument, const std::string& command,
 void SkipTemporary(const TemporaryArchive& temporary, std::vector<archive::FileIdentity>& skip) {
 #ifdef _WIN32
     archive::FileIdentity identity;
+    identity.mentioned = false;
     if (archive::IdentifyFile(temporary.Path(), identity)) skip.push_back(identity);
 #else
     struct stat st {};
-    if (fstat(fileno(temporary.File()), &st) == 0) skip.push_back({st.st_dev, st.st_ino});
+    if (fstat(fileno(temporary.File()), &st) == 0) skip.push_back({st.st_dev, st.st_ino, false});
 #endif
 }
 

@@ -68,7 +68,9 @@ constexpr const char* kAdding = " a u ";
 constexpr const char* kExtracting = " x e ";
 
 const OptionRule kRules[] = {
-    {'q', "--quiet", OptionValue::None, " a u d x e t compress ", "-q, q",
+    // p writes nothing but the data already; q is taken there too, since lha users type pq
+    // (lha's p says each member's name unless q is given).
+    {'q', "--quiet", OptionValue::None, " a u d x e t p compress ", "-q, q",
      "quiet: nothing but errors",
      [](Request& r, const std::string&, std::string&) { return r.quiet = true; }},
     {'f', "--force", OptionValue::None, kExtracting, "-f, f", "overwrite existing files",

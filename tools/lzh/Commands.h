@@ -55,13 +55,16 @@ inline constexpr Command kCommands[] = {
      "patterns such as '*.txt' work), below the destination; existing files are kept\n"
      "unless -f is given",
      RunExtract},
-    {"l", "ARCHIVE", "list the members",
-     "list the members: sizes, ratio, method, CRC-16, time, name", RunList},
-    {"t", "ARCHIVE", "test every member",
-     "decompress every member and check its size and CRC-16; nothing is written", RunTest},
-    {"v", "ARCHIVE", "list with header level, OS, permissions, owner, comment",
-     "list the members with what their headers say besides: header level, OS,\n"
-     "permissions and owner where stored, MS-DOS attribute, comment",
+    {"l", "ARCHIVE [NAME...]", "list the members",
+     "list the members (or those NAME selects): sizes, ratio, method, CRC-16, time, name",
+     RunList},
+    {"t", "ARCHIVE [NAME...]", "test every member",
+     "decompress every member (or those NAME selects) and check its size and CRC-16;\n"
+     "nothing is written",
+     RunTest},
+    {"v", "ARCHIVE [NAME...]", "list with header level, OS, permissions, owner, comment",
+     "list the members (or those NAME selects) with what their headers say besides:\n"
+     "header level, OS, permissions and owner where stored, MS-DOS attribute, comment",
      RunVerboseList},
     {"p", "ARCHIVE [NAME...]", "print members to standard output",
      "write the members (or those NAME selects) to standard output, byte for byte;\n"

@@ -292,6 +292,19 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         Report(archive::EscapeForTerminal(failure) + "; not added");
         ++failures;
     }
+    // A name that no header of this level can hold (too long, a separator inside it) is an
+    // input that cannot be added, like one that cannot be read: the others still are. Only the
+    // name is tried here; a size found too large stops the run when the member is written.
+    std::erase_if(list.entries, [&](const archive::SourceEntry& entry) {
+        archive::NewMember probe = MemberOf(entry);
+        probe.originalSize = 0;
+        std::vector<uint8_t> header;
+        std::string why;
+        if (archive::EncodeHeader(probe, level, header, why)) return false;
+        Report(archive::EscapeForTerminal(entry.path) + ": " + why + "; not added");
+        ++failures;
+        return true;
+    });
 
     uint64_t total = 0;
     std::map<std::string, size_t> newByName;

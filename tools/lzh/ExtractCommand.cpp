@@ -241,6 +241,10 @@ int RunExtract(const Request& request, const ToolContext& context) {
                 };
                 auto finish = [&, member, marked, components, notes](Verdict& verdict) {
                     inFlight.Remove(components);
+                    if (stopped) {
+                        marked->Done();  // not put into place: its temporary file goes
+                        return;
+                    }
                     verdict.notes = notes;
                     // The file goes into place only at its turn; a failed one is removed.
                     if (verdict.problem.empty()) {
@@ -249,7 +253,13 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     marked->Done();
                     conclude(member, verdict);
                 };
+                // Until the plug-in has been tried, a member that needs it may stop the
+                // command: nothing after it is made before its verdict, as in the plain loop.
+                const bool mayStop = archive::ClassifyMethod(member.method) ==
+                                         archive::MethodClass::Compressed &&
+                                     !loop.PluginTried();
                 pipeline.Submit(decode, finish);
+                if (mayStop) pipeline.Drain();
                 continue;
             }
         }

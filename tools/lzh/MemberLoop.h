@@ -43,6 +43,9 @@ public:
     // After a member failed to decode: true when the cause was the plug-in, which cannot be
     // loaded. The one message saying so has then been reported, and the command stops.
     bool PluginMissing(const archive::MemberHeader& member);
+    // Whether loading the plug-in was tried yet: until then a member that needs it may be the
+    // one that stops the command.
+    bool PluginTried() const { return sessions.Tried(); }
     // The archive's name escaped for messages.
     const std::string& ShownArchive() const { return shownArchive; }
 

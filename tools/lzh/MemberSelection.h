@@ -1,4 +1,4 @@
-// Which members the names on a command line select (lzh x, e, p, d). A name selects the member
+// Which members the names on a command line select (lzh x, e, p, d, l, v, t). A name selects the member
 // of that name and, when it names a directory, everything below it. A name may be a shell
 // pattern: '*' (any characters, '/' included, as tar matches member names), '?' (one
 // character), '[abc]', '[a-z]', '[!a]' and '\' before a character to take it literally.

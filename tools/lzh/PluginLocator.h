@@ -37,6 +37,11 @@ public:
         std::lock_guard<std::mutex> lock(opening);
         return tried && !session;
     }
+    // True once loading was tried, whether it worked or not.
+    bool Tried() const {
+        std::lock_guard<std::mutex> lock(opening);
+        return tried;
+    }
 
 private:
     const ToolContext& context;

@@ -1,12 +1,14 @@
-// lzh t [-q] [-j N] ARCHIVE: decodes every member and checks its size and CRC-16; nothing is
-// written. Members are decoded by N workers side by side; their lines and messages come out in
+// lzh t [-q] [-j N] ARCHIVE [NAME...]: decodes every member (or those the names select) and
+// checks its size and CRC-16; nothing is written. Members are decoded by N workers side by side; their lines and messages come out in
 // archive order, exactly as with one worker.
 #include <cstdio>
 
 #include "tools/archive/MemberDecoder.h"
 #include "tools/archive/OrderedPipeline.h"
+#include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/MemberLoop.h"
+#include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/MemberText.h"
 #include "tools/lzh/Report.h"
 #include "tools/lzh/Workers.h"
@@ -22,7 +24,9 @@ constexpr size_t kPendingPerWorker = 4;
 }  // namespace
 
 int RunTest(const Request& request, const ToolContext& context) {
-    if (request.operands.size() != 1) return ReportUsage("t", "expects one archive name");
+    if (request.operands.empty()) return ReportUsage("t", "expects an archive name");
+    MemberSelection selection(
+        std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
     const size_t workers = WorkerCount(request);
     MemberLoop loop("t", context, workers);
     int exitCode = kExitOk;
@@ -35,6 +39,7 @@ int RunTest(const Request& request, const ToolContext& context) {
     archive::OrderedPipeline<archive::DecodeResult> pipeline(workers, workers * kPendingPerWorker);
     archive::MemberHeader member;
     while (!stopped && loop.Next(member)) {
+        if (!selection.Selects(member.path)) continue;
         auto decode = [&loop, &discard, member](size_t worker) {
             return archive::DecodeMember(loop.Input(), member, loop.Provider(worker), discard);
         };
@@ -63,13 +68,24 @@ int RunTest(const Request& request, const ToolContext& context) {
         return kExitFailed;
     }
     if (!loop.Finish()) ++failed;
+    // A name that selects nothing is an error of its own, not a member that failed.
+    bool allFound = true;
+    auto reportUnmatched = [&] {
+        for (const std::string& unmatched : selection.Unmatched()) {
+            allFound = false;
+            ReportError(loop.ShownArchive() + ": " + archive::EscapeForTerminal(unmatched) +
+                        ": not in the archive");
+        }
+    };
     if (failed == 0) {
         if (!request.quiet) {
             std::printf("%llu member%s OK\n", static_cast<unsigned long long>(good),
                         good == 1 ? "" : "s");
         }
-        return kExitOk;
+        reportUnmatched();
+        return allFound ? kExitOk : kExitFailed;
     }
+    reportUnmatched();
     std::fflush(stdout);
     std::fprintf(stderr, "lzh: %s: %llu member%s OK, %llu failed\n", loop.ShownArchive().c_str(),
                  static_cast<unsigned long long>(good), good == 1 ? "" : "s",

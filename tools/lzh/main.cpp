@@ -41,7 +41,8 @@ void PrintHelp(std::FILE* out) {
                  "\n"
                  "  lzh COMMAND --help   that command's options\n"
                  "  --plugin PATH        the plug-in module to load; without it, $LZH_PLUGIN,\n"
-                 "                       else the one next to the lzh executable\n"
+                 "                       else the one next to the lzh executable, else\n"
+                 "                       ../lib/lzh/ of an installed lzh\n"
                  "  --version            the version\n"
                  "\nexit status: 0 everything succeeded, 1 a member, file or stream failed,\n"
                  "2 usage error. Errors go to standard error.\n");
