@@ -11,7 +11,8 @@
 //     run of literals never passes the block's last item (the resumable loop decodes the last
 //     few);
 //   - at least FastInputMargin unread bytes are left in inputCopy after inputPos;
-//   - outputPos + MaxMatch < windowSize: no item fills the ring;
+//   - outputPos + MaxMatch + CopyOverrun < windowSize: no item fills the ring, and a match copy
+//     that runs past its end stays inside it;
 //   - expectedSize - producedTotal >= MaxMatch: no match needs to be cut.
 // On the way out the state is written back in the resumable path's form: nextBits holds the
 // next 16 bits, whole bytes read ahead are given back by moving inputPos back, and pendingByte /
