@@ -35,6 +35,15 @@ struct MemberSpec {
     bool sizeTwoShort = false;  // level 2: total size 2 short, as OS-9/68k LHa writes it
 };
 
+// A stored (-lh0-) file member with every other field at its default.
+inline MemberSpec StoredMember(const std::string& path, const std::string& data, int level = 2) {
+    MemberSpec layout;
+    layout.level = level;
+    layout.path = path;
+    layout.data = data;
+    return layout;
+}
+
 namespace detail {
 
 inline void Put16(std::vector<uint8_t>& out, uint32_t value) {

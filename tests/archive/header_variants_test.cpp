@@ -15,11 +15,7 @@ using testarchive::MemberSpec;
 using testarchive::ReadAll;
 
 MemberSpec File(int level, const std::string& path, const std::string& data) {
-    MemberSpec layout;
-    layout.level = level;
-    layout.path = path;
-    layout.data = data;
-    return layout;
+    return testarchive::StoredMember(path, data, level);
 }
 
 // LHA for OS/2 adds a 0x7F header of OS/2 attributes and times; level 3 sizes are 32 bits.

@@ -18,11 +18,7 @@ using namespace clitest;
 using testarchive::MemberSpec;
 
 MemberSpec File(int level, const std::string& path, const std::string& data) {
-    MemberSpec layout;
-    layout.level = level;
-    layout.path = path;
-    layout.data = data;
-    return layout;
+    return testarchive::StoredMember(path, data, level);
 }
 
 MemberSpec Link(int level, const std::string& path, const std::string& target) {

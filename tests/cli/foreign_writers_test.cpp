@@ -18,11 +18,7 @@ using namespace clitest;
 using testarchive::MemberSpec;
 
 MemberSpec File(int level, const std::string& path, const std::string& data) {
-    MemberSpec layout;
-    layout.level = level;
-    layout.path = path;
-    layout.data = data;
-    return layout;
+    return testarchive::StoredMember(path, data, level);
 }
 
 // A MacBinary file: header with the name and fork lengths, the forks padded to 128 bytes.

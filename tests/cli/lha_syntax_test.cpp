@@ -13,10 +13,7 @@ using namespace clitest;
 using testarchive::MemberSpec;
 
 MemberSpec Stored(const std::string& path, const std::string& data) {
-    MemberSpec layout;
-    layout.path = path;
-    layout.data = data;
-    return layout;
+    return testarchive::StoredMember(path, data);
 }
 
 std::string Joined(const std::vector<std::string>& args) {
