@@ -10,14 +10,16 @@ HashChainFinder::HashChainFinder(int windowBits, uint32_t maxDistance)
       head(size_t{1} << kHashBits, 0),
       prev(size_t{1} << windowBits, 0) {}
 
-Match HashChainFinder::FindLongest(const uint8_t* window, uint32_t pos, uint32_t limit, int maxChain,
-                                   uint32_t niceLength) {
+// Enters pos and walks its chain, handing each match longer than every one before it to
+// longer, nearest first for each length.
+template <typename OnLonger>
+void HashChainFinder::WalkChain(const uint8_t* window, uint32_t pos, uint32_t limit, int maxChain,
+                                uint32_t niceLength, OnLonger longer) {
     const uint32_t h = Hash3(window + pos, kHashBits);
     uint32_t candidate = head[h];
     prev[pos & mask] = candidate;
     head[h] = pos + 1;
 
-    Match best;
     if (niceLength > limit) niceLength = limit;
     const uint8_t* here = window + pos;
     uint32_t bestLength = kMinMatch - 1;
@@ -30,43 +32,26 @@ Match HashChainFinder::FindLongest(const uint8_t* window, uint32_t pos, uint32_t
             const uint32_t length = CommonLength(here, there, 2, limit);
             if (length > bestLength) {
                 bestLength = length;
-                best = {length, distance};
+                longer(Match{length, distance});
                 if (length >= niceLength) break;
             }
         }
         candidate = prev[at & mask];
     }
+}
+
+Match HashChainFinder::FindLongest(const uint8_t* window, uint32_t pos, uint32_t limit, int maxChain,
+                                   uint32_t niceLength) {
+    Match best;
+    WalkChain(window, pos, limit, maxChain, niceLength, [&best](Match m) { best = m; });
     return best;
 }
 
 int HashChainFinder::FindAll(const uint8_t* window, uint32_t pos, uint32_t limit, int maxChain,
                              uint32_t niceLength, Match* out) {
-    const uint32_t h = Hash3(window + pos, kHashBits);
-    uint32_t candidate = head[h];
-    prev[pos & mask] = candidate;
-    head[h] = pos + 1;
-
     int found = 0;
-    if (niceLength > limit) niceLength = limit;
-    const uint8_t* here = window + pos;
-    uint32_t bestLength = kMinMatch - 1;
-    for (int chain = maxChain; candidate != 0 && chain > 0; --chain) {
-        const uint32_t at = candidate - 1;
-        const uint32_t distance = pos - at;
-        if (distance > maxDistance) break;
-        const uint8_t* there = window + at;
-        if (there[bestLength] == here[bestLength] && there[0] == here[0] && there[1] == here[1]) {
-            const uint32_t length = CommonLength(here, there, 2, limit);
-            if (length > bestLength) {
-                bestLength = length;
-                out[found++] = {length, distance};
-                if (length >= niceLength) break;
-            }
-        }
-        candidate = prev[at & mask];
-    }
+    WalkChain(window, pos, limit, maxChain, niceLength, [&](Match m) { out[found++] = m; });
     return found;
 }
-
 
 }  // namespace codec

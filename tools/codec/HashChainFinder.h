@@ -30,10 +30,13 @@ public:
     int FindAll(const uint8_t* window, uint32_t pos, uint32_t limit, int maxChain, uint32_t niceLength,
                 Match* out);
 
-
     static constexpr int kHashBits = 16;
 
 private:
+    template <typename OnLonger>
+    void WalkChain(const uint8_t* window, uint32_t pos, uint32_t limit, int maxChain,
+                   uint32_t niceLength, OnLonger longer);
+
     uint32_t mask;
     uint32_t maxDistance;
     std::vector<uint32_t> head;  // position + 1 of the newest entry of each hash, 0 for none
