@@ -42,27 +42,24 @@ const std::string kVictimText = "must stay as it is\n";
 
 void RemoveTree(const std::filesystem::path& path);
 
-const Scene& TheScene() {
-    static const Scene scene = [] {
-        Scene made;
-        // In memory where there is such a file system: the runs are all file operations.
-        const fs::path parent = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (parent / "lzh-fuzz-extract-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) fuzz::Fail(kTarget, "cannot make the scratch directory");
-        made.base = pattern;
-        made.levels = {made.base, made.base / "outer", made.base / "outer" / "inner"};
-        for (const fs::path& level : made.levels) {
-            fs::create_directories(level);
-            ::chmod(level.c_str(), 0700);
-            std::ofstream(level / "victim", std::ios::binary) << kVictimText;
-        }
-        // The scene goes with the process (a finding leaves it for a look).
-        std::atexit([] { RemoveTree(TheScene().base); });
-        made.root = made.levels.back() / "root";
-        made.archive = made.base / "archive.lzh";
-        return made;
-    }();
-    return scene;
+// A fresh scene for every input, removed again after it (a finding leaves it for a look): a
+// process that libFuzzer ends leaves nothing behind.
+Scene MakeScene() {
+    Scene made;
+    // In memory where there is such a file system: the runs are all file operations.
+    const fs::path parent = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (parent / "lzh-fuzz-extract-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) fuzz::Fail(kTarget, "cannot make the scratch directory");
+    made.base = pattern;
+    made.levels = {made.base, made.base / "outer", made.base / "outer" / "inner"};
+    for (const fs::path& level : made.levels) {
+        fs::create_directories(level);
+        ::chmod(level.c_str(), 0700);
+        std::ofstream(level / "victim", std::ios::binary) << kVictimText;
+    }
+    made.root = made.levels.back() / "root";
+    made.archive = made.base / "archive.lzh";
+    return made;
 }
 
 std::string Piece(fuzz::InputBytes& input, const Scene& scene) {
@@ -119,7 +116,7 @@ void CheckLevel(const Scene& scene, size_t index) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const Scene& scene = TheScene();
+    const Scene scene = MakeScene();
     fuzz::InputBytes input(data, size);
     const bool overwrite = input.Flag();
     std::vector<testarchive::MemberSpec> members(1 + input.Byte() % 6);
@@ -175,6 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::close(null);
 
     for (size_t i = 0; i < scene.levels.size(); ++i) CheckLevel(scene, i);
-    RemoveTree(scene.root);
+    RemoveTree(scene.base);
     return 0;
 }
