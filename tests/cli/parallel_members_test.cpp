@@ -167,7 +167,7 @@ TEST_F(ParallelMembers, ExtractWritesAndPrintsTheSameAsOneWorker) {
 TEST_F(ParallelMembers, MembersOnTheSamePathsGetTheVerdictsOfTheirOrder) {
     // Compressed data to reuse, taken from the jlha archive: a long member and short ones.
     std::string bytes = ReadFile(clean);
-    auto spec = [&](const std::string& path, const std::string& from) {
+    auto fileFrom = [&](const std::string& path, const std::string& from) {
         testarchive::MemberSpec member;
         for (const archive::MemberHeader& header : members) {
             if (header.path != from) continue;
@@ -186,14 +186,16 @@ TEST_F(ParallelMembers, MembersOnTheSamePathsGetTheVerdictsOfTheirOrder) {
         member.path = path;
         return member;
     };
-    const std::vector<testarchive::MemberSpec> specs = {
-        spec("same", "m0.txt"),       spec("same", "m11.txt"),      spec("below", "m0.txt"),
-        spec("below/file", "m10.txt"), spec("d/inner", "m1.txt"),   spec("d", "m9.txt"),
-        spec("e", "m2.txt"),          directory("e"),               spec("E/x", "m8.txt"),
-        spec("late", "m0.txt"),       spec("same", "m7.txt"),
+    const std::vector<testarchive::MemberSpec> layouts = {
+        fileFrom("same", "m0.txt"),       fileFrom("same", "m11.txt"),
+        fileFrom("below", "m0.txt"),      fileFrom("below/file", "m10.txt"),
+        fileFrom("d/inner", "m1.txt"),    fileFrom("d", "m9.txt"),
+        fileFrom("e", "m2.txt"),          directory("e"),
+        fileFrom("E/x", "m8.txt"),        fileFrom("late", "m0.txt"),
+        fileFrom("same", "m7.txt"),
     };
     const std::string archive = work / "paths.lzh";
-    WriteFile(archive, testarchive::EncodeArchive(specs));
+    WriteFile(archive, testarchive::EncodeArchive(layouts));
     for (const bool force : {false, true}) {
         SCOPED_TRACE(force ? "-f" : "without -f");
         std::map<std::string, std::map<std::string, std::string>> trees;

@@ -13,23 +13,29 @@ using namespace clitest;
 
 class RawStreams : public ::testing::TestWithParam<int> {};
 
+// The packed data of the one member of a jlha archive made of corpus file name with method;
+// its header, read back, is put in member. Empty when jlha or the reader failed.
+std::string JlhaStream(const TempDir& work, const std::string& name, int method,
+                       archive::MemberHeader& member) {
+    WriteFile(work / ("src/" + name), ReadFile(std::string(LZH_CORPUS_DIR) + "/" + name));
+    if (!MakeJlhaArchive(work / "src", work / "a.lzh", 2, method, {name})) return {};
+    std::string error;
+    auto input = archive::FileInput::Open(work / "a.lzh", error);
+    if (!input) return {};
+    archive::ArchiveReader reader(*input, "a.lzh");
+    if (reader.Next(member, error) != archive::ArchiveReader::Step::Member) return {};
+    return ReadFile(work / "a.lzh").substr(member.dataOffset, member.packedSize);
+}
+
 TEST_P(RawStreams, PeerMadeStreamDecodesToTheOriginal) {
     const int method = GetParam();
     TempDir work;
     const std::string original = ReadFile(std::string(LZH_CORPUS_DIR) + "/lcet10.txt");
     ASSERT_FALSE(original.empty());
-    WriteFile(work / "src/lcet10.txt", original);
-    ASSERT_TRUE(MakeJlhaArchive(work / "src", work / "a.lzh", 2, method, {"lcet10.txt"}));
-
-    std::string error;
-    auto input = archive::FileInput::Open(work / "a.lzh", error);
-    ASSERT_TRUE(input) << error;
-    archive::ArchiveReader reader(*input, "a.lzh");
     archive::MemberHeader member;
-    ASSERT_EQ(reader.Next(member, error), archive::ArchiveReader::Step::Member) << error;
+    const std::string packed = JlhaStream(work, "lcet10.txt", method, member);
+    ASSERT_FALSE(packed.empty());
     ASSERT_EQ(member.method, "-lh" + std::to_string(method) + "-");
-    const std::string packed =
-        ReadFile(work / "a.lzh").substr(member.dataOffset, member.packedSize);
     WriteFile(work / "stream", packed);
 
     RunOptions options;
@@ -57,16 +63,9 @@ TEST_P(RawStreams, InputLeftAfterTheStreamOrTooLittleOfIt) {
     const int method = GetParam();
     TempDir work;
     const std::string original = ReadFile(std::string(LZH_CORPUS_DIR) + "/alice29.txt");
-    WriteFile(work / "src/alice29.txt", original);
-    ASSERT_TRUE(MakeJlhaArchive(work / "src", work / "a.lzh", 2, method, {"alice29.txt"}));
-    std::string error;
-    auto input = archive::FileInput::Open(work / "a.lzh", error);
-    ASSERT_TRUE(input) << error;
-    archive::ArchiveReader reader(*input, "a.lzh");
     archive::MemberHeader member;
-    ASSERT_EQ(reader.Next(member, error), archive::ArchiveReader::Step::Member) << error;
-    const std::string packed =
-        ReadFile(work / "a.lzh").substr(member.dataOffset, member.packedSize);
+    const std::string packed = JlhaStream(work, "alice29.txt", method, member);
+    ASSERT_FALSE(packed.empty());
 
     std::string junk;
     for (uint32_t i = 0; i < 300000; ++i) junk += static_cast<char>((i * 7919u) >> 3);
