@@ -11,9 +11,11 @@
 //     run of literals never passes the block's last item (the resumable loop decodes the last
 //     few);
 //   - at least FastInputMargin unread bytes are left in inputCopy after inputPos;
-//   - outputPos + MaxMatch + CopyOverrun < windowSize: no item fills the ring, and a match copy
-//     that runs past its end stays inside it;
-//   - expectedSize - producedTotal >= MaxMatch: no match needs to be cut.
+//   - a run of LiteralsPerRefill literals neither fills the ring nor passes the expected size;
+//   - a match is decoded here only when its copy, CopyOverrun bytes past its end included,
+//     stays inside the ring and it does not pass the expected size: the match that does not fit
+//     is left undecoded (its bits unconsumed) for the resumable loop, which hands the full ring
+//     over and cuts the last match.
 // On the way out the state is written back in the resumable path's form: nextBits holds the
 // next 16 bits, whole bytes read ahead are given back by moving inputPos back, and pendingByte /
 // pendingBits hold the rest of the last byte taken.
@@ -127,9 +129,13 @@ inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
 
 bool LZHCoderFrozen::DecodeItemsFast() {
     const int64_t lastSafePos = decoder.inputAvail - 1 - FastInputMargin;
-    const int32_t lastSafeOutput = decoder.windowSize - MaxMatch - CopyOverrun - 1;
-    if (decoder.itemsLeft < LiteralsPerRefill || decoder.inputPos > lastSafePos || decoder.outputPos > lastSafeOutput ||
-        decoder.expectedSize - decoder.producedTotal < static_cast<uint64_t>(MaxMatch)) {
+    // The output bounds: room is the output the expected size still allows, up to a ring.
+    const uint64_t sizeLeft = decoder.expectedSize - decoder.producedTotal;
+    const int32_t room = sizeLeft < static_cast<uint64_t>(decoder.windowSize) ? static_cast<int32_t>(sizeLeft) : decoder.windowSize;
+    const int32_t outputEnd = std::min(decoder.windowSize - 1, decoder.outputPos + room);  // a ring not yet full
+    const int32_t lastOutput = outputEnd - LiteralsPerRefill;  // the last output index a pass starts at
+    const int32_t matchEnd = std::min(decoder.windowSize - 1 - CopyOverrun, decoder.outputPos + room);
+    if (decoder.itemsLeft < LiteralsPerRefill || decoder.inputPos > lastSafePos || decoder.outputPos > lastOutput) {
         return true;
     }
 
@@ -140,12 +146,6 @@ bool LZHCoderFrozen::DecodeItemsFast() {
     const int32_t window = decoder.windowSize;
     const int64_t entryPos = decoder.inputPos;
     const int32_t entryOutput = decoder.outputPos;
-    // The output position never wraps here, so the bytes produced follow it: one bound covers
-    // both the ring and the expected size (no item starts with fewer than MaxMatch bytes left).
-    const uint64_t sizeRoom = decoder.expectedSize - static_cast<uint64_t>(MaxMatch) - decoder.producedTotal;
-    const int32_t lastOutput =
-        sizeRoom < static_cast<uint64_t>(lastSafeOutput - decoder.outputPos) ? decoder.outputPos + static_cast<int32_t>(sizeRoom)
-                                                                     : lastSafeOutput;
 
     // The bit state: `count` valid bits at the top of `acc`, the stream's next bit highest.
     uint64_t acc = static_cast<uint64_t>(decoder.nextBits) << 48;
@@ -199,16 +199,22 @@ bool LZHCoderFrozen::DecodeItemsFast() {
             }
             symbol = static_cast<uint32_t>(found);
         }
-        acc <<= symbolBits;
-        count -= symbolBits;
-        --items;
         if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {  // a literal with a long code
+            acc <<= symbolBits;
+            count -= symbolBits;
+            --items;
             ring[out++] = static_cast<uint8_t>(symbol);
             entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
             continue;
         }
-
         const int length = static_cast<int>(symbol) - MatchSymbolOffset;
+        // A match that does not fit is left to the resumable loop, its symbol unconsumed; the
+        // output never wraps here, so the bytes produced follow out.
+        if (out + length > matchEnd) break;
+        acc <<= symbolBits;
+        count -= symbolBits;
+        --items;
+
         entry = positionTable[acc >> (AccumulatorBits - AuxTableBits)];
         refill();
         uint32_t j = LZHDecode::ValueOf(entry);
