@@ -8,19 +8,28 @@
 using namespace LZHFormat;
 
 bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table) {
+    switch (BuildTable(lengths, m, t, table)) {
+    case TableBuild::Built:
+        return true;
+    case TableBuild::Incomplete:
+        return false;
+    case TableBuild::Corrupt:
+        break;
+    }
+    return FailCorruptTable();
+}
+
+LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table) {
     const uint32_t tableSize = 1u << t;
     uint32_t count[MaxCodeLength + 1] = {};
     for (int s = 0; s < m; ++s) {
-        if (lengths[s] > MaxCodeLength) {
-            status = ResultCorruptData;
-            return false;
-        }
+        if (lengths[s] > MaxCodeLength) return TableBuild::Corrupt;
         ++count[lengths[s]];
     }
     if (count[0] == static_cast<uint32_t>(m)) {
         // No symbol is used: accepted as a code a block never decodes with.
         for (uint32_t k = 0; k < tableSize; ++k) table[k] = LZHDecode::UnusedEntry;
-        return true;
+        return TableBuild::Built;
     }
 
     // Left-justified first code of every length, in exact arithmetic.
@@ -28,7 +37,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
     for (int len = 1; len <= MaxCodeLength; ++len) {
         start[len + 1] = start[len] + (count[len] << (MaxCodeLength - len));
     }
-    if (start[MaxCodeLength + 1] != 0x10000) return false;  // incomplete or over-full
+    if (start[MaxCodeLength + 1] != 0x10000) return TableBuild::Incomplete;  // incomplete or over-full
 
     uint32_t weight[MaxCodeLength + 1] = {};
     for (int len = 1; len <= t; ++len) {
@@ -63,18 +72,18 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
             LZHDecode::Entry& root = table[k >> (MaxCodeLength - t)];
             if (root == LZHDecode::EmptyEntry) {
                 const uint16_t node = newNode();
-                if (node == 0) return FailCorruptTable();
+                if (node == 0) return TableBuild::Corrupt;
                 root = LZHDecode::TreeEntry(node);
             }
-            if (!LZHDecode::IsTree(root)) return FailCorruptTable();
+            if (!LZHDecode::IsTree(root)) return TableBuild::Corrupt;
             uint16_t node = static_cast<uint16_t>(LZHDecode::ValueOf(root));
             for (int step = len - t; step > 1; --step) {
                 uint16_t& child = (k & mask) != 0 ? decoder.treeRight[node] : decoder.treeLeft[node];
                 if (child == 0) {
                     child = newNode();
-                    if (child == 0) return FailCorruptTable();
+                    if (child == 0) return TableBuild::Corrupt;
                 }
-                if (child >= TreeNodeLimit) return FailCorruptTable();
+                if (child >= TreeNodeLimit) return TableBuild::Corrupt;
                 node = child;
                 k = (k << 1) & 0xFFFF;
             }
@@ -82,7 +91,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
         }
         start[len] = next;
     }
-    return true;
+    return TableBuild::Built;
 }
 
 bool LZHCoderFrozen::FailCorruptTable() {

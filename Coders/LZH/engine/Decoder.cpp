@@ -71,7 +71,10 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
     bool usable = true;
 
     int32_t step = PopTag();
-    if (step == FreshEntry) step = decoder.itemsLeft == 0 ? kSymbolItemCount : kSymbolLookup;
+    if (step == FreshEntry) {
+        // A new block's header goes through its fast path when the input holds all of it.
+        step = decoder.itemsLeft != 0 || ReadBlockHeaderFast() ? kSymbolLookup : kSymbolItemCount;
+    }
     if (step == kSymbolConsume) RestoreValues(saved());
 
     switch (step) {

@@ -20,20 +20,19 @@
 // next 16 bits, whole bytes read ahead are given back by moving inputPos back, and pendingByte /
 // pendingBits hold the rest of the last byte taken.
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
+#include "Coders/LZH/engine/FastBits.h"
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
 using namespace LZHFormat;
 
 namespace {
 
-// The bit budget. A refill tops the accumulator up to at least RefillBits with whole bytes,
-// reading the 8 bytes after the last byte taken.
-constexpr int AccumulatorBits = 64;
-constexpr int RefillBits = AccumulatorBits - 8;
+// The bit budget (FastBits.h: a refill tops the accumulator up to at least RefillBits).
+using LZHFastBits::AccumulatorBits;
+using LZHFastBits::RefillBits;
 // The longest position code's extra bits: position code j carries j - 1 of them.
 constexpr int MaxExtraBits = LZHFormat::Methods[3].positionCodes - 2;
 // An item is one symbol, then for a match one position code and its extra bits.
@@ -56,23 +55,8 @@ static_assert(MaxExtraBits < 32, "extra bits are taken in one shift");
 // one item plus what the accumulator can newly hold: at most (MaxItemBits + AccumulatorBits)
 // / 8 bytes, rounded up, and a refill then reads the 8 bytes after it.
 constexpr int MaxItemBits = std::max(MaxSymbolBits + MaxPositionBits, LiteralsPerRefill * MaxSymbolBits);
-constexpr int64_t FastInputMargin = (MaxItemBits + AccumulatorBits + 7) / 8 + 8;
+constexpr int64_t FastInputMargin = (MaxItemBits + AccumulatorBits + 7) / 8 + LZHFastBits::RefillReadBytes;
 static_assert(FastInputMargin <= 32, "the margin stays a small part of an input block");
-
-inline uint64_t LoadBigEndian64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) {
-#if defined(__GNUC__)
-        v = __builtin_bswap64(v);
-#else
-        v = ((v & 0x00000000FFFFFFFFull) << 32) | (v >> 32);
-        v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
-        v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
-#endif
-    }
-    return v;
-}
 
 // Match copies go in 16-byte pieces and may run up to CopyOverrun bytes past the match. Those
 // bytes belong to the ring ahead of the output, which later matches may still read (the
@@ -147,26 +131,16 @@ bool LZHCoderFrozen::DecodeItemsFast() {
     const int64_t entryPos = decoder.inputPos;
     const int32_t entryOutput = decoder.outputPos;
 
-    // The bit state: `count` valid bits at the top of `acc`, the stream's next bit highest.
-    uint64_t acc = static_cast<uint64_t>(decoder.nextBits) << 48;
-    int count = 16;
-    if (decoder.pendingBits != 0) {
-        const uint64_t unread = decoder.pendingByte & ((1u << decoder.pendingBits) - 1u);
-        acc |= unread << (48 - decoder.pendingBits);
-        count += decoder.pendingBits;
-    }
-    int64_t pos = decoder.inputPos;  // index of the last byte taken into acc
+    // The bit state (FastBits.h).
+    LZHFastBits::BitState bits = LZHFastBits::Load(decoder);
+    uint64_t acc = bits.acc;
+    int count = bits.count;
+    int64_t pos = bits.pos;
     uint32_t items = decoder.itemsLeft;
     int32_t out = decoder.outputPos;
     bool corrupt = false;
 
-    // Fills acc to at least 56 bits with whole bytes; bits of a partly loaded byte below
-    // `count` are the stream's own and are loaded again, unchanged, by the next refill.
-    auto refill = [&] {
-        acc |= LoadBigEndian64(in + pos + 1) >> count;
-        pos += (63 - count) >> 3;
-        count |= 56;
-    };
+    auto refill = [&] { LZHFastBits::Refill(acc, count, pos, in); };
 
     // The next symbol's entry is always looked up as soon as its bits are in place (the
     // "preloads" below), before the refill or the match copy that comes first, so that the
@@ -253,17 +227,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         }
     } while (items >= static_cast<uint32_t>(LiteralsPerRefill) && pos <= lastSafePos && out <= lastOutput);
 
-    // Write the state back: 16 bits into nextBits, whole bytes read ahead given back.
-    refill();
-    int extra = count - 16;
-    while (extra > 8) {
-        --pos;
-        extra -= 8;
-    }
-    decoder.nextBits = static_cast<uint16_t>(acc >> 48);
-    if (pos != entryPos) decoder.pendingByte = in[pos];
-    decoder.pendingBits = static_cast<uint8_t>(extra);
-    decoder.inputPos = pos;
+    LZHFastBits::Store({acc, count, pos}, entryPos, decoder);
     decoder.itemsLeft = static_cast<uint16_t>(items);
     decoder.outputPos = out;
     decoder.producedTotal += static_cast<uint64_t>(out - entryOutput);
