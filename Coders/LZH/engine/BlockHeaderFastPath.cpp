@@ -84,14 +84,14 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
     if (items == 0) return false;
 
     // A length or position code table, as ReadAuxLengths reads it; false when it is not usable.
-    auto readAux = [&](int m, int w, int special) {
+    auto readAux = [&](int m, int w, int special, LZHDecode::TableKind kind) {
         b.Refill();
         const int n = static_cast<int>(b.Take(w));
         if (n == 0) {
             const uint32_t value = b.Take(w);
             for (int k = 0; k < m; ++k) decoder.readAuxLen[k] = 0;
             const LZHDecode::Entry entry =
-                value < static_cast<uint32_t>(m) ? LZHDecode::SymbolEntry(value, 0) : LZHDecode::UnusedEntry;
+                value < static_cast<uint32_t>(m) ? LZHDecode::SymbolEntry(value, 0, kind) : LZHDecode::UnusedEntry;
             for (int k = 0; k < AuxLookupSize; ++k) decoder.auxLookup[k] = entry;
             return true;
         }
@@ -115,7 +115,7 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
             }
         }
         for (; i < m; ++i) decoder.readAuxLen[i] = 0;
-        return BuildTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup) == TableBuild::Built;
+        return BuildTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup, kind) == TableBuild::Built;
     };
 
     // The symbol code's table, as ReadSymbolLengths reads it.
@@ -159,8 +159,8 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
         return BuildTable(lengths, SymbolCount, SymbolTableBits, decoder.symbolLookup) == TableBuild::Built;
     };
 
-    if (!readAux(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex) || !readSymbols() ||
-        !readAux(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex)) {
+    if (!readAux(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, LZHDecode::TableKind::Plain) || !readSymbols() ||
+        !readAux(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex, LZHDecode::TableKind::Positions)) {
         return false;
     }
     LZHFastBits::Store({b.acc, b.count, b.pos}, entryPos, decoder);

@@ -7,8 +7,9 @@
 
 using namespace LZHFormat;
 
-bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table) {
-    switch (BuildTable(lengths, m, t, table)) {
+bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
+                                      LZHDecode::TableKind kind) {
+    switch (BuildTable(lengths, m, t, table, kind)) {
     case TableBuild::Built:
         return true;
     case TableBuild::Incomplete:
@@ -19,7 +20,8 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
     return FailCorruptTable();
 }
 
-LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table) {
+LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
+                                                      LZHDecode::TableKind kind) {
     const uint32_t tableSize = 1u << t;
     uint32_t count[MaxCodeLength + 1] = {};
     for (int s = 0; s < m; ++s) {
@@ -64,7 +66,7 @@ LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, i
         uint32_t k = start[len];
         const uint32_t next = k + weight[len];
         if (len <= t) {
-            const LZHDecode::Entry entry = LZHDecode::SymbolEntry(static_cast<uint32_t>(s), static_cast<uint32_t>(len));
+            const LZHDecode::Entry entry = LZHDecode::SymbolEntry(static_cast<uint32_t>(s), static_cast<uint32_t>(len), kind);
             for (uint32_t e = k; e < next; ++e) table[e] = entry;
         } else {
             // Codes are placed shortest first, so a longer code never passes a leaf: an entry
@@ -136,8 +138,10 @@ constexpr int UnaryLengthMark = (1 << ShortAuxLengthWidth) - 1;
 
 // Reads a length or position code table of m lengths with a w-bit count; after the length at
 // index special a 2-bit field gives up to three zero lengths (special is NoSpecialIndex for the
-// position code). usable is false when the lengths form no code: the stream cannot go on.
-LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int special, bool& usable) {
+// position code). kind says whether the symbols carry extra bits (DecodeEntry.h). usable is
+// false when the lengths form no code: the stream cannot go on.
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int special, LZHDecode::TableKind kind,
+                                                            bool& usable) {
     int i = 0;  // index of the next length
     int n = 0;  // count of the lengths the table stores
     int c = 0;  // the length being consumed
@@ -171,7 +175,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
             if (const RoutineResult r = GetBits(w, field); r != Done) return StopAt(kAuxSingleValue, r);
             // A one-symbol code: every item decodes to the value without consuming bits.
             for (int k = 0; k < m; ++k) decoder.readAuxLen[k] = 0;
-            const LZHDecode::Entry entry = field < m ? LZHDecode::SymbolEntry(field, 0) : LZHDecode::UnusedEntry;
+            const LZHDecode::Entry entry = field < m ? LZHDecode::SymbolEntry(field, 0, kind) : LZHDecode::UnusedEntry;
             for (int k = 0; k < AuxLookupSize; ++k) decoder.auxLookup[k] = entry;
             usable = true;
             return Done;
@@ -180,7 +184,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
         case kAuxNextLength:
             if (i >= n) {
                 for (; i < m; ++i) decoder.readAuxLen[i] = 0;
-                usable = BuildDecodeTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup);
+                usable = BuildDecodeTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup, kind);
                 return Done;
             }
             c = decoder.nextBits >> (LZHDecoderState::LookaheadBits - ShortAuxLengthWidth);

@@ -84,7 +84,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
         }
         [[fallthrough]];
     case kSymbolLengthTable:
-        if (const RoutineResult r = ReadAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, usable);
+        if (const RoutineResult r =
+                ReadAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, LZHDecode::TableKind::Plain, usable);
             r != Done) {
             return StopAt(kSymbolLengthTable, r);
         }
@@ -95,7 +96,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
         if (!usable) break;
         [[fallthrough]];
     case kSymbolPositionTable:
-        if (const RoutineResult r = ReadAuxLengths(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex, usable);
+        if (const RoutineResult r = ReadAuxLengths(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex,
+                                                    LZHDecode::TableKind::Positions, usable);
             r != Done) {
             return StopAt(kSymbolPositionTable, r);
         }

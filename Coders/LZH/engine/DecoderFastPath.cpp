@@ -33,8 +33,8 @@ namespace {
 // The bit budget (FastBits.h: a refill tops the accumulator up to at least RefillBits).
 using LZHFastBits::AccumulatorBits;
 using LZHFastBits::RefillBits;
-// The longest position code's extra bits: position code j carries j - 1 of them.
-constexpr int MaxExtraBits = LZHFormat::Methods[3].positionCodes - 2;
+// The longest position code's extra bits.
+constexpr int MaxExtraBits = LZHDecode::MaxExtraBits;
 // An item is one symbol, then for a match one position code and its extra bits.
 constexpr int MaxSymbolBits = MaxCodeLength;
 constexpr int MaxPositionBits = MaxCodeLength + MaxExtraBits;
@@ -49,7 +49,7 @@ static_assert(MaxPositionBits + SymbolTableBits <= RefillBits,
               "after the refill inside a match: its position code and extra bits, then the next symbol's lookup");
 static_assert(MaxCodeLength <= RefillBits, "a tree walk from a refill finds all of its code's bits loaded");
 static_assert(LiteralsPerRefill <= MaxMatch, "a run of literals stays within an item's output bound");
-static_assert(MaxExtraBits < 32, "extra bits are taken in one shift");
+static_assert(MaxPositionBits <= 32, "a position code and its extra bits are taken as one 32-bit value");
 
 // The byte budget. Between two checks of the bounds the last byte taken moves over the bits of
 // one item plus what the accumulator can newly hold: at most (MaxItemBits + AccumulatorBits)
@@ -191,9 +191,13 @@ bool LZHCoderFrozen::DecodeItemsFast() {
 
         entry = positionTable[acc >> (AccumulatorBits - AuxTableBits)];
         refill();
+        // A position code's entry carries its extra bits: code and extra bits go in one shift,
+        // and the extra bits are the low ones of the bits taken.
         uint32_t j = LZHDecode::ValueOf(entry);
-        int codeBits = LZHDecode::LengthOf(entry);
+        int positionBits = LZHDecode::LengthOf(entry);
+        int extra = LZHDecode::ExtraOf(entry);
         if (LZHDecode::IsTree(entry)) {
+            int codeBits = 0;
             const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << AuxTableBits, AuxTableBits,
                                                   decoder.decodePositionCodes, decoder.treeLeft, decoder.treeRight, codeBits);
             if (found < 0) {
@@ -201,16 +205,14 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 break;
             }
             j = static_cast<uint32_t>(found);
+            extra = LZHDecode::PositionExtraBits(j);
+            positionBits = codeBits + extra;
         }
-        acc <<= codeBits;
-        count -= codeBits;
-        int32_t p = static_cast<int32_t>(j);
-        if (j > 1) {
-            const int extra = static_cast<int>(j) - 1;
-            p = (1 << extra) + static_cast<int32_t>(acc >> (AccumulatorBits - extra));
-            acc <<= extra;
-            count -= extra;
-        }
+        // The top positionBits bits, in two shifts so that none is by 64 when it is 0.
+        const uint32_t taken = static_cast<uint32_t>((acc >> 1) >> (63 - positionBits));
+        const int32_t p = static_cast<int32_t>(LZHDecode::PositionBase(j) + (taken & ((1u << extra) - 1u)));
+        acc <<= positionBits;
+        count -= positionBits;
         entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
 
         int32_t from = out - p - 1;

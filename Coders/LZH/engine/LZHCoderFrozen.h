@@ -93,13 +93,16 @@ private:
     // ---------------------------------------------------------------- tables (DecodeTables.cpp)
     // Fills the 2^t entries of table (DecodeEntry.h) and the tree for the codes of the m
     // lengths; false for a code that is not complete, or (status set) a corrupt one.
-    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table);
+    // The entries of a position code table carry their extra bits (kind).
+    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
+                          LZHDecode::TableKind kind = LZHDecode::TableKind::Plain);
     // The same without touching status: Corrupt where BuildDecodeTable fails the run.
     enum class TableBuild { Built, Incomplete, Corrupt };
-    TableBuild BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table);
+    TableBuild BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
+                          LZHDecode::TableKind kind = LZHDecode::TableKind::Plain);
     bool FailCorruptTable();  // records ResultCorruptData (Fail), returns false
     // usable: the lengths read form a code (else the stream cannot go on).
-    RoutineResult ReadAuxLengths(int m, int w, int special, bool& usable);
+    RoutineResult ReadAuxLengths(int m, int w, int special, LZHDecode::TableKind kind, bool& usable);
     RoutineResult ReadSymbolLengths(bool& usable);
     // The symbol the next bits of nextBits code for (table, then tree), without consuming
     // them; -1 when the table and trees lead nowhere (corrupt data).
