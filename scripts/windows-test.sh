@@ -122,7 +122,7 @@ check_imports "$exe"
 # ---- the Wine prefix, made before the tests race for it ----
 # Wine's server ends as soon as its last program has (Debian starts it with -p0). A program
 # started in that moment may connect to the server just before it goes and die at once, its
-# only trace "wine client error:0: recvmsg: Connection reset by peer" (seen about once in 300
+# only trace "wine client error:0: recvmsg: Connection reset by peer" (seen 4 times in 3400
 # runs of lzh.exe back to back). In a prefix of its own the script keeps one server up from here
 # to the end instead, and cleanup stops it. The first program that server runs starts Wine's
 # background services, which hold that program's standard error open for as long as they live:
