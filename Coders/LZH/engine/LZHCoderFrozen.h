@@ -15,6 +15,7 @@
 //   BitInput.cpp        FetchByte, FillBits, GetBits, StartBitInput
 //   DecodeTables.cpp    BuildDecodeTable, ReadAuxLengths, ReadSymbolLengths
 //   Decoder.cpp         PrepareUncompressBuffer, UncompressBuffer, DecodeSymbol, DecodePosition
+//   DecoderFastPath.cpp DecodeItemsFast; BlockHeaderFastPath.cpp ReadBlockHeaderFast (FastBits.h)
 //   BitOutput.cpp       WriteBits
 //   Huffman.cpp         BuildHuffmanCode and its helpers
 //   BlockEncoder.cpp    BufferItem, WriteBlock, the table writers, FinishEncoding
@@ -92,10 +93,16 @@ private:
     // ---------------------------------------------------------------- tables (DecodeTables.cpp)
     // Fills the 2^t entries of table (DecodeEntry.h) and the tree for the codes of the m
     // lengths; false for a code that is not complete, or (status set) a corrupt one.
-    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table);
+    // The entries of a position code table carry their extra bits (kind).
+    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
+                          LZHDecode::TableKind kind = LZHDecode::TableKind::Plain);
+    // The same without touching status: Corrupt where BuildDecodeTable fails the run.
+    enum class TableBuild { Built, Incomplete, Corrupt };
+    TableBuild BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
+                          LZHDecode::TableKind kind = LZHDecode::TableKind::Plain);
     bool FailCorruptTable();  // records ResultCorruptData (Fail), returns false
     // usable: the lengths read form a code (else the stream cannot go on).
-    RoutineResult ReadAuxLengths(int m, int w, int special, bool& usable);
+    RoutineResult ReadAuxLengths(int m, int w, int special, LZHDecode::TableKind kind, bool& usable);
     RoutineResult ReadSymbolLengths(bool& usable);
     // The symbol the next bits of nextBits code for (table, then tree), without consuming
     // them; -1 when the table and trees lead nowhere (corrupt data).
@@ -108,6 +115,9 @@ private:
     // Fast path (DecoderFastPath.cpp): decodes whole items of the current block while far
     // from every edge; false when it found corrupt data (status is then set).
     bool DecodeItemsFast();
+    // Fast path of a block header (BlockHeaderFastPath.cpp): true when it read the item count
+    // and the three tables of a usable block; false leaves the bit state as it was.
+    bool ReadBlockHeaderFast();
 
     // ---------------------------------------------------------------- bit output (BitOutput.cpp)
     RoutineResult WriteBits(int count, uint16_t value);
