@@ -15,6 +15,7 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define LZH_CRC16_FOLDING 1
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -104,9 +105,12 @@ __attribute__((target("pclmul,sse2"))) uint16_t FoldStrides(uint16_t crc, const 
     return SlicedUpdate(SlicedUpdate(0, folded, sizeof folded), data, size);
 }
 
+// One CPUID leaf, asked on the first long piece: the compiler's own feature detection would
+// run every leaf at start-up, and in a virtual machine each CPUID is a trip to the hypervisor.
 bool DetectFolding() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (ecx & bit_PCLMUL) != 0 && (edx & bit_SSE2) != 0;
 }
 
 }  // namespace
