@@ -144,9 +144,8 @@ private:
 
     // ---------------------------------------------------------------- dictionary (Dictionary.cpp)
     void ResetDictionary();
-    uint16_t FindChild(uint16_t q, uint8_t c);
     void LinkChild(uint16_t q, uint8_t c, uint16_t r);
-    uint16_t FindChildInSlot(uint16_t q, uint32_t slot);  // FindChild with the chain slot known
+    uint16_t FindChildInSlot(uint16_t q, uint32_t slot);  // the child of q filed in slot, or NIL
     void LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r);
     void UnlinkFromChain(uint16_t n);                          // n leaves its hash chain
     void TakeChainPlace(uint16_t old, uint16_t successor);     // successor stands where old stood
@@ -162,13 +161,18 @@ private:
     uint16_t& nodePos(uint32_t n) { return encoder.dictionary->nodes[n].position; }
     uint16_t& chainPrev(uint32_t n) { return encoder.dictionary->chainPrev[n]; }
     uint8_t& childCount(uint32_t n) { return encoder.dictionary->childCount[n]; }
-    uint16_t& chainHead(uint32_t slot) { return encoder.dictionary->chainHeads[slot - LZHDictionary::FirstChainSlot]; }
-    uint16_t& chainNextOrHead(uint32_t n) {
+    uint16_t& childXor(uint32_t n) { return encoder.dictionary->childXor[n]; }
+    uint16_t& chainHead(uint32_t slot, uint32_t parent) {
+        return encoder.dictionary->chainHeads[LZHDictionary::ChainIndex(slot - LZHDictionary::FirstChainSlot, parent)];
+    }
+    // n: a prev link; parent: that of the member whose predecessor it names.
+    uint16_t& chainNextOrHead(uint32_t n, uint32_t parent) {
         // Chosen by a mask, not a jump: whether a member is the first of its chain is a coin
         // toss. Both candidate addresses lie inside the block.
         const uint32_t index = n & (LZHDictionary::FirstChainSlot - 1);
         const uintptr_t member = reinterpret_cast<uintptr_t>(&encoder.dictionary->nodes[index].next);
-        const uintptr_t head = reinterpret_cast<uintptr_t>(&encoder.dictionary->chainHeads[index]);
+        const uintptr_t head =
+            reinterpret_cast<uintptr_t>(&encoder.dictionary->chainHeads[LZHDictionary::ChainIndex(index, parent)]);
         const uintptr_t headMask = uintptr_t{0} - (n / LZHDictionary::FirstChainSlot);
         return *reinterpret_cast<uint16_t*>((member & ~headMask) | (head & headMask));
     }
