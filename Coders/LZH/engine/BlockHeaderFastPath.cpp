@@ -1,7 +1,8 @@
 // The fast path of a block header: the item count and the three code-length tables read with
 // the fast bit reader (FastBits.h), when the whole header, at its longest, lies inside the
 // input block. It reads the tables exactly as ReadAuxLengths and ReadSymbolLengths do and
-// builds them with the same builder, but it decides nothing: a header that is not plainly
+// builds them with the same builder (the symbol table last, with its match entries combined
+// with the position table in one pass), but it decides nothing: a header that is not plainly
 // usable (no items, a code that is not complete, anything corrupt) is left unread, its bits
 // unconsumed, and the resumable routines read it again and give their verdict. The tables it
 // may have written on the way are written again by them.
@@ -118,7 +119,10 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
         return BuildTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup, kind) == TableBuild::Built;
     };
 
-    // The symbol code's table, as ReadSymbolLengths reads it.
+    // The symbol code's lengths, as ReadSymbolLengths reads them; the table is built once the
+    // position table is known (its match entries are combined with it), except a one-symbol
+    // table, filled here.
+    bool symbolTableFilled = false;
     auto readSymbols = [&] {
         b.Refill();
         const int n = static_cast<int>(b.Take(SymbolCountWidth));
@@ -128,6 +132,7 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
             const LZHDecode::Entry entry =
                 value < static_cast<uint32_t>(SymbolCount) ? LZHDecode::SymbolEntry(value, 0) : LZHDecode::UnusedEntry;
             for (int k = 0; k < (1 << SymbolTableBits); ++k) decoder.symbolLookup[k] = entry;
+            symbolTableFilled = true;
             return true;
         }
         uint16_t* const lengths = decoder.readSymbolLen;
@@ -156,14 +161,19 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
             i += run;
         }
         if (i < SymbolCount) std::memset(lengths + i, 0, static_cast<size_t>(SymbolCount - i) * sizeof lengths[0]);
-        return BuildTable(lengths, SymbolCount, SymbolTableBits, decoder.symbolLookup) == TableBuild::Built;
+        return true;
     };
 
     if (!readAux(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, LZHDecode::TableKind::Plain) || !readSymbols() ||
         !readAux(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex, LZHDecode::TableKind::Positions)) {
         return false;
     }
-    CombineMatchEntries();
+    if (symbolTableFilled) {
+        CombineMatchEntries();
+    } else if (BuildTable(decoder.readSymbolLen, SymbolCount, SymbolTableBits, decoder.symbolLookup, LZHDecode::TableKind::Plain,
+                          decoder.auxLookup) != TableBuild::Built) {
+        return false;
+    }
     LZHFastBits::Store({b.acc, b.count, b.pos}, entryPos, decoder);
     decoder.itemsLeft = static_cast<uint16_t>(items);
     return true;

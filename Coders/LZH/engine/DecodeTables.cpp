@@ -7,6 +7,34 @@
 
 using namespace LZHFormat;
 
+namespace {
+
+// Fills the slots k to end of a symbol table, those of a match symbol's code (its entry
+// `match`): in order, they give the bits after its code. Where they begin a whole position code
+// of `positions` (one of a table entry, not longer than the bits left), the slots of that code
+// take the combined entry (DecodeEntry.h); the others the match's own.
+void FillMatchSlots(LZHDecode::Entry* table, uint32_t k, uint32_t end, LZHDecode::Entry match,
+                    const LZHDecode::Entry* positions) {
+    constexpr uint32_t tableSize = 1u << SymbolTableBits;
+    const int symbolBits = LZHDecode::LengthOf(match);
+    const int room = SymbolTableBits - symbolBits;  // index bits after the symbol's code
+    while (k < end) {
+        const uint32_t rest = (k << symbolBits) & (tableSize - 1);
+        const LZHDecode::Entry position = positions[rest >> (SymbolTableBits - AuxTableBits)];
+        const int codeBits = LZHDecode::LengthOf(position) - LZHDecode::ExtraOf(position);
+        if (LZHDecode::IsTree(position) || codeBits > room) {
+            table[k++] = match;
+            continue;
+        }
+        const LZHDecode::Entry combined =
+            LZHDecode::CombinedEntry(LZHDecode::ValueOf(match), static_cast<uint32_t>(symbolBits), position);
+        const uint32_t next = k + (1u << (room - codeBits));
+        for (; k < next; ++k) table[k] = combined;
+    }
+}
+
+}  // namespace
+
 bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
                                       LZHDecode::TableKind kind) {
     switch (BuildTable(lengths, m, t, table, kind)) {
@@ -21,7 +49,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
 }
 
 LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
-                                                      LZHDecode::TableKind kind) {
+                                                      LZHDecode::TableKind kind, const LZHDecode::Entry* positions) {
     const uint32_t tableSize = 1u << t;
     uint32_t count[MaxCodeLength + 1] = {};
     for (int s = 0; s < m; ++s) {
@@ -67,7 +95,11 @@ LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, i
         const uint32_t next = k + weight[len];
         if (len <= t) {
             const LZHDecode::Entry entry = LZHDecode::SymbolEntry(static_cast<uint32_t>(s), static_cast<uint32_t>(len), kind);
-            for (uint32_t e = k; e < next; ++e) table[e] = entry;
+            if (positions != nullptr && t == SymbolTableBits && s >= FirstMatchSymbol) {
+                FillMatchSlots(table, k, next, entry, positions);
+            } else {
+                for (uint32_t e = k; e < next; ++e) table[e] = entry;
+            }
         } else {
             // Codes are placed shortest first, so a longer code never passes a leaf: an entry
             // or slot on its way is empty or a node.
@@ -109,29 +141,9 @@ void LZHCoderFrozen::CombineMatchEntries() {
             ++k;
             continue;
         }
-        const int symbolBits = LZHDecode::LengthOf(e);
-        const int room = SymbolTableBits - symbolBits;  // index bits after the symbol's code
-        const uint32_t end = k + (1u << room);
-        if (LZHDecode::IsLiteral(e)) {
-            k = end;
-            continue;
-        }
-        // A match: its slots, in order, give the bits after its code. Where they begin a whole
-        // position code (one of a table entry, not longer than the bits left), the slots of
-        // that code take the combined entry; the others keep the match's own.
-        while (k < end) {
-            const uint32_t rest = (k << symbolBits) & (tableSize - 1);
-            const LZHDecode::Entry position = positions[rest >> (SymbolTableBits - AuxTableBits)];
-            const int codeBits = LZHDecode::LengthOf(position) - LZHDecode::ExtraOf(position);
-            if (LZHDecode::IsTree(position) || codeBits > room) {
-                ++k;
-                continue;
-            }
-            const LZHDecode::Entry combined =
-                LZHDecode::CombinedEntry(LZHDecode::ValueOf(e), static_cast<uint32_t>(symbolBits), position);
-            const uint32_t next = k + (1u << (room - codeBits));
-            for (; k < next; ++k) table[k] = combined;
-        }
+        const uint32_t end = k + (1u << (SymbolTableBits - LZHDecode::LengthOf(e)));
+        if (!LZHDecode::IsLiteral(e)) FillMatchSlots(table, k, end, e, positions);
+        k = end;
     }
 }
 

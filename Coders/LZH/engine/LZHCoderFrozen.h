@@ -98,8 +98,11 @@ private:
                           LZHDecode::TableKind kind = LZHDecode::TableKind::Plain);
     // The same without touching status: Corrupt where BuildDecodeTable fails the run.
     enum class TableBuild { Built, Incomplete, Corrupt };
+    // With the block's position table (positions), a symbol table's match entries are combined
+    // with it as CombineMatchEntries does.
     TableBuild BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
-                          LZHDecode::TableKind kind = LZHDecode::TableKind::Plain);
+                          LZHDecode::TableKind kind = LZHDecode::TableKind::Plain,
+                          const LZHDecode::Entry* positions = nullptr);
     bool FailCorruptTable();  // records ResultCorruptData (Fail), returns false
     // usable: the lengths read form a code (else the stream cannot go on).
     RoutineResult ReadAuxLengths(int m, int w, int special, LZHDecode::TableKind kind, bool& usable);
