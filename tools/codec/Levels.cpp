@@ -12,7 +12,7 @@ LevelParameters ParametersOf(int level) {
         {Parse::Optimal, true, 32, 128, 0, true, 1, 2},
         {Parse::Optimal, true, 48, 192, 0, true, 1, 2},
         {Parse::Optimal, true, 64, 256, 0, true, 1, 2},
-        {Parse::Optimal, true, 96, 192, 0, true, 1, 3},
+        {Parse::Optimal, true, 96, 192, 0, true, 1, 2},
     };
     if (level < kFastestLevel) level = kFastestLevel;
     if (level > kBestLevel) level = kBestLevel;
