@@ -8,11 +8,11 @@ LevelParameters ParametersOf(int level) {
         {Parse::Lazy, false, 8, 32, 16, true, 1, 1},
         {Parse::Lazy, false, 24, 64, 32, true, 1, 1},
         {Parse::Optimal, false, 16, 64, 0, true, 1, 1},
-        {Parse::Optimal, true, 32, 128, 0, true, 1, 1},
-        {Parse::Optimal, true, 32, 128, 0, true, 1, 2},
-        {Parse::Optimal, true, 48, 192, 0, true, 1, 2},
+        {Parse::Optimal, false, 32, 256, 0, true, 1, 1},
+        {Parse::Optimal, true, 32, 256, 0, true, 1, 1},
+        {Parse::Optimal, true, 32, 256, 0, true, 1, 2},
         {Parse::Optimal, true, 64, 256, 0, true, 1, 2},
-        {Parse::Optimal, true, 96, 192, 0, true, 1, 2},
+        {Parse::Optimal, true, 64, 256, 0, true, 1, 3},
     };
     if (level < kFastestLevel) level = kFastestLevel;
     if (level > kBestLevel) level = kBestLevel;
