@@ -15,6 +15,7 @@
 #include "Common/CoderTypes.h"
 #include "host/HostObjects.h"
 #include "host/PluginLoader.h"
+#include "host/RunBuffers.h"
 
 namespace host {
 
@@ -56,6 +57,10 @@ public:
     // once.
     std::mutex& PropertyLock() const { return Primary().propertyLock; }
 
+    // The buffers this coder's runs are driven with; used by one thread at a time, like the
+    // coder.
+    RunBuffers& Buffers() { return buffers; }
+
     // The information bags as the plug-in handed them over (0 when it made none), and their
     // items read back in the order the plug-in wrote them.
     HostHandle CollectionInfo() const { return collectionInfo; }
@@ -73,6 +78,7 @@ private:
     const CoderSession* primary = nullptr;
     std::vector<std::unique_ptr<CoderSession>> extraCoders;
     mutable std::mutex propertyLock;
+    RunBuffers buffers;
     std::unique_ptr<PluginModule> plugin;
     HostModuleRef hostModule;
     bool started = false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <vector>
 
 #include "host/CoderSession.h"
 #include "host/ResultText.h"
@@ -118,25 +117,25 @@ StreamOutcome DecompressStream(CoderSession& session, int32_t method, uint64_t e
 
     const size_t blockSize = info.inputBlockSize;
     const uint32_t outputSize = info.outputBufferSize;
-    std::vector<uint8_t> block(blockSize);
+    uint8_t* const block = session.Buffers().Block(blockSize);
     // One buffer for the whole run: the decoder reads its earlier output back from it.
-    std::vector<uint8_t> output(outputSize);
+    uint8_t* const output = session.Buffers().Output(outputSize);
     uint64_t beyondExpected = 0;
 
     for (;;) {
         size_t filled = 0;
-        if (!ReadBlock(in, block.data(), blockSize, filled, error)) return Fail(outcome, error);
+        if (!ReadBlock(in, block, blockSize, filled, error)) return Fail(outcome, error);
         outcome.bytesIn += filled;
         const bool lastBlock = filled < blockSize;
         outcome.inputEnded = lastBlock;
         outcome.lastBlockSize = filled;
-        result = f.PrepareUncompressBuffer(coder, block.data(), static_cast<uint32_t>(filled));
+        result = f.PrepareUncompressBuffer(coder, block, static_cast<uint32_t>(filled));
         outcome.result = result;
         if (!Succeeded(result)) return Fail(outcome, "handing over input failed: " + DescribeResult(result));
 
         for (;;) {
             uint32_t produced = 0;
-            result = f.UncompressBuffer(coder, output.data(), outputSize, &produced);
+            result = f.UncompressBuffer(coder, output, outputSize, &produced);
             outcome.result = result;
             if (!Succeeded(result)) return Fail(outcome, "decoding failed: " + DescribeResult(result));
             if (result != ResultOk && result != ResultInputConsumed) {
@@ -148,7 +147,7 @@ StreamOutcome DecompressStream(CoderSession& session, int32_t method, uint64_t e
             uint64_t take = std::min<uint64_t>(produced, expectedSize - outcome.bytesOut);
             beyondExpected += produced - take;
             if (take > 0) {
-                if (!out(output.data(), static_cast<size_t>(take))) return Fail(outcome, "write error");
+                if (!out(output, static_cast<size_t>(take))) return Fail(outcome, "write error");
                 outcome.bytesOut += take;
                 if (progress) progress(outcome.bytesIn, outcome.bytesOut);
             }
@@ -195,14 +194,14 @@ StreamOutcome CompressStream(CoderSession& session, const ByteReader& in, const 
     const uint32_t outputSize = info.outputBufferSize;
     // A block stays in place until the coder reports it used up; the output buffer is handed
     // over untouched until a call reports bytes in it.
-    std::vector<uint8_t> block(blockSize);
-    std::vector<uint8_t> output(outputSize);
+    uint8_t* const block = session.Buffers().Block(blockSize);
+    uint8_t* const output = session.Buffers().Output(outputSize);
 
     for (;;) {
         size_t filled = 0;
-        if (!ReadBlock(in, block.data(), blockSize, filled, error)) return Fail(outcome, error);
+        if (!ReadBlock(in, block, blockSize, filled, error)) return Fail(outcome, error);
         outcome.bytesIn += filled;
-        result = f.PrepareCompressBuffer(coder, block.data(), static_cast<uint32_t>(filled));
+        result = f.PrepareCompressBuffer(coder, block, static_cast<uint32_t>(filled));
         outcome.result = result;
         if (!Succeeded(result)) return Fail(outcome, "handing over input failed: " + DescribeResult(result));
         // A short block is the last one; after a full block the end shows as an empty one.
@@ -215,7 +214,7 @@ StreamOutcome CompressStream(CoderSession& session, const ByteReader& in, const 
 
         for (;;) {
             uint32_t produced = 0;
-            result = f.CompressBuffer(coder, output.data(), outputSize, &produced);
+            result = f.CompressBuffer(coder, output, outputSize, &produced);
             outcome.result = result;
             if (!Succeeded(result)) return Fail(outcome, "encoding failed: " + DescribeResult(result));
             if (result != ResultOk && result != ResultInputConsumed) {
@@ -223,7 +222,7 @@ StreamOutcome CompressStream(CoderSession& session, const ByteReader& in, const 
             }
             if (produced > outputSize) return Fail(outcome, "coder reported more output than its buffer holds");
             if (produced > 0) {
-                if (!out(output.data(), produced)) return Fail(outcome, "write error");
+                if (!out(output, produced)) return Fail(outcome, "write error");
                 outcome.bytesOut += produced;
                 if (progress) progress(outcome.bytesIn, outcome.bytesOut);
             }

@@ -1,7 +1,8 @@
 // Failures lzh once reported as something else: a plug-in that cannot be loaded (one message,
 // not a damaged-looking line per member), a file that is not an archive (its error, no empty
 // table or "0 members OK"), an archive without its end mark (read, with a warning), an
-// interrupted extraction (no temporary file left behind).
+// interrupted extraction (no temporary file left behind), a file that cannot be written whole
+// (a write error, not an extracted file) and printed output that cannot be written (one error).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -167,6 +168,53 @@ TEST(EmptyStream, DecodesToNothing) {
          "'" + lzh + "' compress -q </dev/null | '" + lzh + "' decompress --method 6 --size 0"});
     EXPECT_TRUE(result.Exited(0)) << result.Describe();
     EXPECT_EQ(result.out, "");
+}
+
+// An archive of a large member, a small one and a tiny one, for the write errors below.
+class WriteErrors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string large;
+        while (large.size() < 300000) large += "line " + std::to_string(large.size() % 977) + " of a large file\n";
+        WriteFile(work / "src/large.txt", large);
+        WriteFile(work / "src/small.txt", std::string(5000, 's'));
+        WriteFile(work / "src/tiny.txt", "fits\n");
+        ASSERT_TRUE(MakeJlhaArchive(work / "src", work / "a.lzh", 2, 5, {"large.txt", "small.txt", "tiny.txt"}));
+    }
+    TempDir work;
+};
+
+// Files beyond the size limit of the process (ulimit -f, with SIGXFSZ ignored so that the
+// write fails instead) are write errors and left out, whether the failing write comes while the
+// member is decoded or only when its last gathered bytes are written; the others are extracted.
+TEST_F(WriteErrors, FilesThatCannotBeWrittenWholeAreReportedAndLeftOut) {
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string out = work / (std::string("out") + jobs);
+        // 8 blocks of 512 bytes: 4096 bytes per file.
+        const RunResult result = RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
+                                             LZH_TOOL_PATH, "x", "-q", "-j", jobs, "-C", out, work / "a.lzh"});
+        EXPECT_TRUE(result.Exited(1)) << result.Describe();
+        for (const char* name : {"large.txt", "small.txt"}) {
+            EXPECT_NE(result.err.find(std::string(name) + ": write error: "), std::string::npos) << result.err;
+        }
+        EXPECT_EQ(CountLines(result.err), 2u) << result.err;
+        EXPECT_EQ(ListTree(out), std::vector<std::string>{"tiny.txt"});
+        EXPECT_EQ(ReadFile(out + "/tiny.txt"), "fits\n");
+    }
+}
+
+// lzh p into a full device: one error, whether the failing write comes while a member is
+// printed or only when the buffered output is flushed at the end.
+TEST_F(WriteErrors, PrintingIntoAFullDeviceIsOneError) {
+    for (const char* member : {"large.txt", "tiny.txt"}) {
+        SCOPED_TRACE(member);
+        RunOptions options;
+        options.stdoutFile = "/dev/full";
+        const RunResult result = RunLzh({"p", work / "a.lzh", member}, options);
+        EXPECT_TRUE(result.Exited(1)) << result.Describe();
+        EXPECT_EQ(result.err, "lzh: p: cannot write standard output\n");
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 
+#include "tools/archive/GatheredWriter.h"
 #include "tools/archive/MemberDecoder.h"
 #include "tools/archive/MemberPath.h"
 #include "tools/archive/OrderedPipeline.h"
@@ -34,6 +35,9 @@ namespace {
 // Members decoded ahead of the one whose turn it is, per worker. Each holds an open temporary
 // file and a verdict, nothing more.
 constexpr size_t kPendingPerWorker = 4;
+
+// Each worker gathers a file's data into writes of this size (see GatheredWriter).
+constexpr size_t kWriteGatherSize = 128 * 1024;
 
 // Paths of the members whose files are being decoded, compared without regard to letter case
 // (the tree may be on a file system that ignores it; a needless wait costs only time).
@@ -110,6 +114,8 @@ int RunExtract(const Request& request, const ToolContext& context) {
 
     const size_t workers = WorkerCount(request);
     MemberLoop loop(name, context, workers);
+    // One per worker, made by the worker at its first file.
+    std::vector<std::vector<uint8_t>> gatherBuffers(workers < 1 ? 1 : workers);
     int exitCode = kExitOk;
     if (!loop.Open(request.operands[0], exitCode)) return exitCode;
     std::string error;
@@ -227,17 +233,26 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     continue;
                 }
                 inFlight.Add(components);
-                auto decode = [&loop, member, marked](size_t worker) {
+                auto decode = [&loop, &gatherBuffers, member, marked](size_t worker) {
                     archive::PendingFile* target = marked->file.get();
+                    std::vector<uint8_t>& gatherBuffer = gatherBuffers[worker];
+                    if (gatherBuffer.empty()) gatherBuffer.resize(kWriteGatherSize);
+                    archive::GatheredWriter gathered(
+                        gatherBuffer.data(), gatherBuffer.size(),
+                        [target](const uint8_t* data, size_t size) { return target->Write(data, size); });
+                    auto writeProblem = [target] {
+                        const std::string& reason = target->WriteError();
+                        return reason.empty() ? std::string("write error") : reason;
+                    };
                     // The file of a MacBinary member is its data fork.
                     archive::DecodeOptions options;
                     options.macBinaryFork = true;
-                    const archive::DecodeResult result = archive::DecodeMember(
-                        loop.Input(), member, loop.Provider(worker),
-                        [target](const uint8_t* data, size_t size) { return target->Write(data, size); },
-                        [target] { return target->WriteError(); }, options);
-                    if (result.ok) return Verdict{};
-                    return Verdict{result.problem + "; not extracted", true, {}};
+                    const archive::DecodeResult result =
+                        archive::DecodeMember(loop.Input(), member, loop.Provider(worker),
+                                              gathered.AsByteWriter(), writeProblem, options);
+                    if (!result.ok) return Verdict{result.problem + "; not extracted", true, {}};
+                    if (!gathered.Flush()) return Verdict{writeProblem() + "; not extracted", true, {}};
+                    return Verdict{};
                 };
                 auto finish = [&, member, marked, components, notes](Verdict& verdict) {
                     inFlight.Remove(components);
