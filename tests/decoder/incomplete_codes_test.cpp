@@ -91,9 +91,16 @@ TEST(IncompleteCodesStreams, RefusedTableInALaterBlockIsCorruptDataNotAnEnd) {
         PutBlock(w, m, second);
 
         const std::vector<uint8_t> firstBytes = Expand({first});
-        ExpectCorruptEveryWay(5, firstBytes.size() + 9, w.Bytes());
-        // Exactly the first block's bytes expected: the refused block is never reached.
-        ExpectSameEveryWay(5, firstBytes.size(), w.Bytes(), firstBytes);
+        // Also with input to spare, so that the fast path of block headers meets the refused
+        // table (it leaves it to the resumable routines).
+        for (size_t spare : {size_t{0}, size_t{4096}}) {
+            SCOPED_TRACE("bytes to spare: " + std::to_string(spare));
+            std::vector<uint8_t> stream = w.Bytes();
+            stream.resize(stream.size() + spare, 0x5A);
+            ExpectCorruptEveryWay(5, firstBytes.size() + 9, stream);
+            // Exactly the first block's bytes expected: the refused block is never reached.
+            ExpectSameEveryWay(5, firstBytes.size(), stream, firstBytes);
+        }
     }
 }
 
@@ -111,6 +118,9 @@ TEST(IncompleteCodesStreams, AllZeroTablesThatNoItemUsesAreAccepted) {
     w.Put(1, 1);  // 'o'
     w.Put(0, 1);  // 'k'
     ExpectSameEveryWay(6, 2, w.Bytes(), {'o', 'k'});
+    std::vector<uint8_t> spare = w.Bytes();
+    spare.resize(spare.size() + 4096, 0x5A);  // the fast path of block headers reads this one
+    ExpectSameEveryWay(6, 2, spare, {'o', 'k'});
 
     // A length code of all-zero lengths ahead of a one-symbol symbol table, which needs none.
     BitWriter z;
@@ -119,6 +129,9 @@ TEST(IncompleteCodesStreams, AllZeroTablesThatNoItemUsesAreAccepted) {
     PutSingle(z, 'z', LZHFormat::SymbolCountWidth);
     PutSingle(z, 0, m.positionWidth);
     ExpectSameEveryWay(6, 3, z.Bytes(), {'z', 'z', 'z'});
+    spare = z.Bytes();
+    spare.resize(spare.size() + 4096, 0x5A);
+    ExpectSameEveryWay(6, 3, spare, {'z', 'z', 'z'});
 }
 
 }  // namespace

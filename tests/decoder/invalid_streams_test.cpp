@@ -31,9 +31,8 @@ struct CorruptCase {
     int method;
     uint64_t expectedSize;
     std::function<void(BitWriter&)> write;
-    // The failing item follows literals of its block and nothing after it is read: with input
-    // to spare (and an expected size well ahead), the fast path is the one that meets it.
-    bool failsAfterLiterals = false;
+    // The fault is the end of the input: bytes appended would change the stream.
+    bool endsWithInput = false;
 };
 
 // A symbol code of two 1-bit codes, literal 'a' (0) and matchSymbol (1).
@@ -119,7 +118,7 @@ std::vector<CorruptCase> CorruptCases() {
                              PutLiteralAndMatchCode(w, 256 + 5);  // matches of 8
                              PutSingle(w, value, m.positionWidth);
                              PutLiteralsThenMatch(w);
-                         }, true});
+                         }});
     }
     // The same at the boundary (the first value past the alphabet), in a stream that reaches
     // its expected size if the value is read as position 0: 'a', 'a', 'a' and a match of 256
@@ -135,7 +134,7 @@ std::vector<CorruptCase> CorruptCases() {
                              PutLiteralAndMatchCode(w, 256 + 253);  // matches of 256
                              PutSingle(w, m.positionCodes, m.positionWidth);
                              PutLiteralsThenMatch(w);
-                         }, true});
+                         }});
     }
     // A one-symbol position table of the second block pointing at tree nodes the first block
     // built: stale nodes must not be walked (they may form a loop).
@@ -151,7 +150,7 @@ std::vector<CorruptCase> CorruptCases() {
                          PutLiteralAndMatchCode(w, 256 + 3);
                          PutSingle(w, 17, m.positionWidth);
                          PutLiteralsThenMatch(w);
-                     }, true});
+                     }});
     // All-zero tables are unused codes: decoding with one is corrupt.
     cases.push_back({"all-zero symbol table used", 5, 5, [](BitWriter& w) {
                          w.Put(5, 16);
@@ -164,7 +163,7 @@ std::vector<CorruptCase> CorruptCases() {
                          PutLiteralAndMatchCode(w, 256);
                          PutAuxTable(w, std::vector<int>(5, 0), 4, false);
                          PutLiteralsThenMatch(w);
-                     }, true});
+                     }});
     cases.push_back({"all-zero length code used", 5, 9, [](BitWriter& w) {
                          w.Put(3, 16);
                          PutAuxTable(w, std::vector<int>(19, 0), LengthCountWidth, true);
@@ -175,22 +174,22 @@ std::vector<CorruptCase> CorruptCases() {
     cases.push_back({"item count 0 in the first block", 5, 10, [](BitWriter& w) {
                          PutBlock(w, MethodOf(5), Block{});
                      }});
-    cases.push_back({"empty stream", 6, 1, [](BitWriter&) {}});
+    cases.push_back({"empty stream", 6, 1, [](BitWriter&) {}, true});
     cases.push_back({"stream cut short of the expected size", 6, 70000, [](BitWriter& w) {
                          PutBlock(w, MethodOf(6), Block{{Literal('x'), Match(256, 0), Match(256, 0)}});
-                     }});
+                     }, true});
     cases.push_back({"block count larger than the data", 5, 5000, [](BitWriter& w) {
                          Block b{{Literal('a'), Literal('b')}};
                          b.itemCount = 4000;  // the rest decodes from zero bits, then count 0
                          PutBlock(w, MethodOf(5), b);
-                     }});
+                     }, true});
     // Items made of the zero bits that stand in after the input: even when they reach the
     // expected size, the stream ended before it.
     cases.push_back({"zero bits after the input reach the expected size", 6, 40, [](BitWriter& w) {
                          Block b{{Literal('a'), Literal('b')}};  // 'a' has the all-zero code
                          b.itemCount = 40;
                          PutBlock(w, MethodOf(6), b);
-                     }});
+                     }, true});
     return cases;
 }
 
@@ -201,11 +200,13 @@ TEST_P(InvalidStreams, FailAsCorruptDataWithoutLoopingHoweverTheInputIsCut) {
     BitWriter w;
     c.write(w);
     ExpectCorruptEveryWay(c.method, c.expectedSize, w.Bytes());
-    if (c.failsAfterLiterals) {
-        // With input to spare after the header the fast path takes the first item.
+    if (!c.endsWithInput) {
+        // With input to spare the block header is read by its fast path, which leaves every
+        // header it does not find usable to the resumable routines, and the fast path of the
+        // items takes the first item (a few KB: more than the longest header).
         SCOPED_TRACE("with bytes to spare");
         std::vector<uint8_t> padded = w.Bytes();
-        padded.resize(padded.size() + 64, 0x5A);
+        padded.resize(padded.size() + 4096, 0x5A);
         ExpectCorruptEveryWay(c.method, c.expectedSize, padded);
     }
 }

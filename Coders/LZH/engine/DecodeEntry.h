@@ -10,8 +10,10 @@
 namespace LZHDecode {
 
 // One 32-bit table entry:
-//   bits 0-5    the code's length in bits (a symbol entry; 0 for a one-symbol table)
+//   bits 0-5    the bits the entry's code takes: the code's length, and for a position code
+//               also the extra bits that follow it (0 for a one-symbol table without extra bits)
 //   bits 8-17   the value: the symbol, or for a tree entry the tree node to walk from
+//   bits 24-28  a position code's extra bits (0 for every other symbol)
 //   bit 31      tree entry: the code is longer than the table's index bits
 // A value at or above TreeNodeLimit in a tree entry leads nowhere: decoding with it is
 // corrupt data. The all-zero entry marks a slot as not yet filled while a table is built.
@@ -23,14 +25,34 @@ inline constexpr uint32_t LengthMask = (1u << LengthBits) - 1;
 inline constexpr int ValueShift = 8;
 inline constexpr int ValueBits = 10;
 inline constexpr uint32_t ValueMask = (1u << ValueBits) - 1;
+inline constexpr int ExtraShift = 24;
+inline constexpr int ExtraFieldBits = 5;
+inline constexpr uint32_t ExtraMask = (1u << ExtraFieldBits) - 1;
 inline constexpr Entry TreeFlag = 1u << 31;
 
-static_assert(LZHFormat::MaxCodeLength <= static_cast<int>(LengthMask), "a code length fits its field");
-static_assert(LengthBits <= ValueShift && ValueShift + ValueBits < 31, "the fields do not overlap");
+// The extra bits of position code j: j - 1 of them below an implied leading 1, none for 0 and 1.
+constexpr int PositionExtraBits(uint32_t j) { return j > 1 ? static_cast<int>(j) - 1 : 0; }
+// The position a code j stands for before its extra bits are added: 0, 1, 2, 4, 8, ...
+constexpr uint32_t PositionBase(uint32_t j) { return (1u << j) >> 1; }
+inline constexpr int MaxExtraBits = PositionExtraBits(LZHFormat::MaxPositionCodes - 1);
+
+static_assert(LZHFormat::MaxCodeLength + MaxExtraBits <= static_cast<int>(LengthMask), "a code and its extra bits fit the length field");
+static_assert(LengthBits <= ValueShift && ValueShift + ValueBits <= ExtraShift && ExtraShift + ExtraFieldBits < 31,
+              "the fields do not overlap");
+static_assert(MaxExtraBits <= static_cast<int>(ExtraMask), "extra bit counts fit their field");
 static_assert(LZHFormat::TreeNodeLimit <= static_cast<int>(ValueMask), "every tree node fits the value field");
 static_assert(LZHFormat::SymbolCount <= LZHFormat::TreeNodeLimit, "symbols lie below the tree nodes");
 
-constexpr Entry SymbolEntry(uint32_t symbol, uint32_t length) { return (symbol << ValueShift) | length; }
+// Which symbols carry extra bits after their code: a table of position codes, or none.
+enum class TableKind { Plain, Positions };
+
+constexpr int ExtraBitsOf(TableKind kind, uint32_t symbol) {
+    return kind == TableKind::Positions ? PositionExtraBits(symbol) : 0;
+}
+constexpr Entry SymbolEntry(uint32_t symbol, uint32_t length, TableKind kind = TableKind::Plain) {
+    const uint32_t extra = static_cast<uint32_t>(ExtraBitsOf(kind, symbol));
+    return (extra << ExtraShift) | (symbol << ValueShift) | (length + extra);
+}
 constexpr Entry TreeEntry(uint32_t node) { return TreeFlag | (node << ValueShift); }
 // The entry of a code that decodes nothing: an all-zero length table, or a one-symbol table
 // whose symbol lies outside the alphabet.
@@ -40,6 +62,7 @@ inline constexpr Entry EmptyEntry = 0;
 constexpr bool IsTree(Entry e) { return (e & TreeFlag) != 0; }
 constexpr uint32_t ValueOf(Entry e) { return (e >> ValueShift) & ValueMask; }
 constexpr int LengthOf(Entry e) { return static_cast<int>(e & LengthMask); }
+constexpr int ExtraOf(Entry e) { return static_cast<int>((e >> ExtraShift) & ExtraMask); }
 // A literal's entry (not a tree entry, symbol below the match symbols), in one comparison.
 inline constexpr Entry FirstMatchEntry = SymbolEntry(LZHFormat::FirstMatchSymbol, 0);
 constexpr bool IsLiteral(Entry e) { return e < FirstMatchEntry; }

@@ -7,20 +7,31 @@
 
 using namespace LZHFormat;
 
-bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table) {
+bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
+                                      LZHDecode::TableKind kind) {
+    switch (BuildTable(lengths, m, t, table, kind)) {
+    case TableBuild::Built:
+        return true;
+    case TableBuild::Incomplete:
+        return false;
+    case TableBuild::Corrupt:
+        break;
+    }
+    return FailCorruptTable();
+}
+
+LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
+                                                      LZHDecode::TableKind kind) {
     const uint32_t tableSize = 1u << t;
     uint32_t count[MaxCodeLength + 1] = {};
     for (int s = 0; s < m; ++s) {
-        if (lengths[s] > MaxCodeLength) {
-            status = ResultCorruptData;
-            return false;
-        }
+        if (lengths[s] > MaxCodeLength) return TableBuild::Corrupt;
         ++count[lengths[s]];
     }
     if (count[0] == static_cast<uint32_t>(m)) {
         // No symbol is used: accepted as a code a block never decodes with.
         for (uint32_t k = 0; k < tableSize; ++k) table[k] = LZHDecode::UnusedEntry;
-        return true;
+        return TableBuild::Built;
     }
 
     // Left-justified first code of every length, in exact arithmetic.
@@ -28,7 +39,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
     for (int len = 1; len <= MaxCodeLength; ++len) {
         start[len + 1] = start[len] + (count[len] << (MaxCodeLength - len));
     }
-    if (start[MaxCodeLength + 1] != 0x10000) return false;  // incomplete or over-full
+    if (start[MaxCodeLength + 1] != 0x10000) return TableBuild::Incomplete;  // incomplete or over-full
 
     uint32_t weight[MaxCodeLength + 1] = {};
     for (int len = 1; len <= t; ++len) {
@@ -55,7 +66,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
         uint32_t k = start[len];
         const uint32_t next = k + weight[len];
         if (len <= t) {
-            const LZHDecode::Entry entry = LZHDecode::SymbolEntry(static_cast<uint32_t>(s), static_cast<uint32_t>(len));
+            const LZHDecode::Entry entry = LZHDecode::SymbolEntry(static_cast<uint32_t>(s), static_cast<uint32_t>(len), kind);
             for (uint32_t e = k; e < next; ++e) table[e] = entry;
         } else {
             // Codes are placed shortest first, so a longer code never passes a leaf: an entry
@@ -63,18 +74,18 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
             LZHDecode::Entry& root = table[k >> (MaxCodeLength - t)];
             if (root == LZHDecode::EmptyEntry) {
                 const uint16_t node = newNode();
-                if (node == 0) return FailCorruptTable();
+                if (node == 0) return TableBuild::Corrupt;
                 root = LZHDecode::TreeEntry(node);
             }
-            if (!LZHDecode::IsTree(root)) return FailCorruptTable();
+            if (!LZHDecode::IsTree(root)) return TableBuild::Corrupt;
             uint16_t node = static_cast<uint16_t>(LZHDecode::ValueOf(root));
             for (int step = len - t; step > 1; --step) {
                 uint16_t& child = (k & mask) != 0 ? decoder.treeRight[node] : decoder.treeLeft[node];
                 if (child == 0) {
                     child = newNode();
-                    if (child == 0) return FailCorruptTable();
+                    if (child == 0) return TableBuild::Corrupt;
                 }
-                if (child >= TreeNodeLimit) return FailCorruptTable();
+                if (child >= TreeNodeLimit) return TableBuild::Corrupt;
                 node = child;
                 k = (k << 1) & 0xFFFF;
             }
@@ -82,7 +93,7 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
         }
         start[len] = next;
     }
-    return true;
+    return TableBuild::Built;
 }
 
 bool LZHCoderFrozen::FailCorruptTable() {
@@ -127,8 +138,10 @@ constexpr int UnaryLengthMark = (1 << ShortAuxLengthWidth) - 1;
 
 // Reads a length or position code table of m lengths with a w-bit count; after the length at
 // index special a 2-bit field gives up to three zero lengths (special is NoSpecialIndex for the
-// position code). usable is false when the lengths form no code: the stream cannot go on.
-LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int special, bool& usable) {
+// position code). kind says whether the symbols carry extra bits (DecodeEntry.h). usable is
+// false when the lengths form no code: the stream cannot go on.
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int special, LZHDecode::TableKind kind,
+                                                            bool& usable) {
     int i = 0;  // index of the next length
     int n = 0;  // count of the lengths the table stores
     int c = 0;  // the length being consumed
@@ -162,7 +175,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
             if (const RoutineResult r = GetBits(w, field); r != Done) return StopAt(kAuxSingleValue, r);
             // A one-symbol code: every item decodes to the value without consuming bits.
             for (int k = 0; k < m; ++k) decoder.readAuxLen[k] = 0;
-            const LZHDecode::Entry entry = field < m ? LZHDecode::SymbolEntry(field, 0) : LZHDecode::UnusedEntry;
+            const LZHDecode::Entry entry = field < m ? LZHDecode::SymbolEntry(field, 0, kind) : LZHDecode::UnusedEntry;
             for (int k = 0; k < AuxLookupSize; ++k) decoder.auxLookup[k] = entry;
             usable = true;
             return Done;
@@ -171,7 +184,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
         case kAuxNextLength:
             if (i >= n) {
                 for (; i < m; ++i) decoder.readAuxLen[i] = 0;
-                usable = BuildDecodeTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup);
+                usable = BuildDecodeTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup, kind);
                 return Done;
             }
             c = decoder.nextBits >> (LZHDecoderState::LookaheadBits - ShortAuxLengthWidth);

@@ -71,7 +71,10 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
     bool usable = true;
 
     int32_t step = PopTag();
-    if (step == FreshEntry) step = decoder.itemsLeft == 0 ? kSymbolItemCount : kSymbolLookup;
+    if (step == FreshEntry) {
+        // A new block's header goes through its fast path when the input holds all of it.
+        step = decoder.itemsLeft != 0 || ReadBlockHeaderFast() ? kSymbolLookup : kSymbolItemCount;
+    }
     if (step == kSymbolConsume) RestoreValues(saved());
 
     switch (step) {
@@ -81,7 +84,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
         }
         [[fallthrough]];
     case kSymbolLengthTable:
-        if (const RoutineResult r = ReadAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, usable);
+        if (const RoutineResult r =
+                ReadAuxLengths(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, LZHDecode::TableKind::Plain, usable);
             r != Done) {
             return StopAt(kSymbolLengthTable, r);
         }
@@ -92,7 +96,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
         if (!usable) break;
         [[fallthrough]];
     case kSymbolPositionTable:
-        if (const RoutineResult r = ReadAuxLengths(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex, usable);
+        if (const RoutineResult r = ReadAuxLengths(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex,
+                                                    LZHDecode::TableKind::Positions, usable);
             r != Done) {
             return StopAt(kSymbolPositionTable, r);
         }

@@ -11,29 +11,30 @@
 //     run of literals never passes the block's last item (the resumable loop decodes the last
 //     few);
 //   - at least FastInputMargin unread bytes are left in inputCopy after inputPos;
-//   - outputPos + MaxMatch + CopyOverrun < windowSize: no item fills the ring, and a match copy
-//     that runs past its end stays inside it;
-//   - expectedSize - producedTotal >= MaxMatch: no match needs to be cut.
+//   - a run of LiteralsPerRefill literals neither fills the ring nor passes the expected size;
+//   - a match is decoded here only when its copy, CopyOverrun bytes past its end included,
+//     stays inside the ring and it does not pass the expected size: the match that does not fit
+//     is left undecoded (its bits unconsumed) for the resumable loop, which hands the full ring
+//     over and cuts the last match.
 // On the way out the state is written back in the resumable path's form: nextBits holds the
 // next 16 bits, whole bytes read ahead are given back by moving inputPos back, and pendingByte /
 // pendingBits hold the rest of the last byte taken.
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
+#include "Coders/LZH/engine/FastBits.h"
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
 using namespace LZHFormat;
 
 namespace {
 
-// The bit budget. A refill tops the accumulator up to at least RefillBits with whole bytes,
-// reading the 8 bytes after the last byte taken.
-constexpr int AccumulatorBits = 64;
-constexpr int RefillBits = AccumulatorBits - 8;
-// The longest position code's extra bits: position code j carries j - 1 of them.
-constexpr int MaxExtraBits = LZHFormat::Methods[3].positionCodes - 2;
+// The bit budget (FastBits.h: a refill tops the accumulator up to at least RefillBits).
+using LZHFastBits::AccumulatorBits;
+using LZHFastBits::RefillBits;
+// The longest position code's extra bits.
+constexpr int MaxExtraBits = LZHDecode::MaxExtraBits;
 // An item is one symbol, then for a match one position code and its extra bits.
 constexpr int MaxSymbolBits = MaxCodeLength;
 constexpr int MaxPositionBits = MaxCodeLength + MaxExtraBits;
@@ -48,29 +49,14 @@ static_assert(MaxPositionBits + SymbolTableBits <= RefillBits,
               "after the refill inside a match: its position code and extra bits, then the next symbol's lookup");
 static_assert(MaxCodeLength <= RefillBits, "a tree walk from a refill finds all of its code's bits loaded");
 static_assert(LiteralsPerRefill <= MaxMatch, "a run of literals stays within an item's output bound");
-static_assert(MaxExtraBits < 32, "extra bits are taken in one shift");
+static_assert(MaxPositionBits <= 32, "a position code and its extra bits are taken as one 32-bit value");
 
 // The byte budget. Between two checks of the bounds the last byte taken moves over the bits of
 // one item plus what the accumulator can newly hold: at most (MaxItemBits + AccumulatorBits)
 // / 8 bytes, rounded up, and a refill then reads the 8 bytes after it.
 constexpr int MaxItemBits = std::max(MaxSymbolBits + MaxPositionBits, LiteralsPerRefill * MaxSymbolBits);
-constexpr int64_t FastInputMargin = (MaxItemBits + AccumulatorBits + 7) / 8 + 8;
+constexpr int64_t FastInputMargin = (MaxItemBits + AccumulatorBits + 7) / 8 + LZHFastBits::RefillReadBytes;
 static_assert(FastInputMargin <= 32, "the margin stays a small part of an input block");
-
-inline uint64_t LoadBigEndian64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) {
-#if defined(__GNUC__)
-        v = __builtin_bswap64(v);
-#else
-        v = ((v & 0x00000000FFFFFFFFull) << 32) | (v >> 32);
-        v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
-        v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
-#endif
-    }
-    return v;
-}
 
 // Match copies go in 16-byte pieces and may run up to CopyOverrun bytes past the match. Those
 // bytes belong to the ring ahead of the output, which later matches may still read (the
@@ -127,9 +113,13 @@ inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
 
 bool LZHCoderFrozen::DecodeItemsFast() {
     const int64_t lastSafePos = decoder.inputAvail - 1 - FastInputMargin;
-    const int32_t lastSafeOutput = decoder.windowSize - MaxMatch - CopyOverrun - 1;
-    if (decoder.itemsLeft < LiteralsPerRefill || decoder.inputPos > lastSafePos || decoder.outputPos > lastSafeOutput ||
-        decoder.expectedSize - decoder.producedTotal < static_cast<uint64_t>(MaxMatch)) {
+    // The output bounds: room is the output the expected size still allows, up to a ring.
+    const uint64_t sizeLeft = decoder.expectedSize - decoder.producedTotal;
+    const int32_t room = sizeLeft < static_cast<uint64_t>(decoder.windowSize) ? static_cast<int32_t>(sizeLeft) : decoder.windowSize;
+    const int32_t outputEnd = std::min(decoder.windowSize - 1, decoder.outputPos + room);  // a ring not yet full
+    const int32_t lastOutput = outputEnd - LiteralsPerRefill;  // the last output index a pass starts at
+    const int32_t matchEnd = std::min(decoder.windowSize - 1 - CopyOverrun, decoder.outputPos + room);
+    if (decoder.itemsLeft < LiteralsPerRefill || decoder.inputPos > lastSafePos || decoder.outputPos > lastOutput) {
         return true;
     }
 
@@ -140,33 +130,17 @@ bool LZHCoderFrozen::DecodeItemsFast() {
     const int32_t window = decoder.windowSize;
     const int64_t entryPos = decoder.inputPos;
     const int32_t entryOutput = decoder.outputPos;
-    // The output position never wraps here, so the bytes produced follow it: one bound covers
-    // both the ring and the expected size (no item starts with fewer than MaxMatch bytes left).
-    const uint64_t sizeRoom = decoder.expectedSize - static_cast<uint64_t>(MaxMatch) - decoder.producedTotal;
-    const int32_t lastOutput =
-        sizeRoom < static_cast<uint64_t>(lastSafeOutput - decoder.outputPos) ? decoder.outputPos + static_cast<int32_t>(sizeRoom)
-                                                                     : lastSafeOutput;
 
-    // The bit state: `count` valid bits at the top of `acc`, the stream's next bit highest.
-    uint64_t acc = static_cast<uint64_t>(decoder.nextBits) << 48;
-    int count = 16;
-    if (decoder.pendingBits != 0) {
-        const uint64_t unread = decoder.pendingByte & ((1u << decoder.pendingBits) - 1u);
-        acc |= unread << (48 - decoder.pendingBits);
-        count += decoder.pendingBits;
-    }
-    int64_t pos = decoder.inputPos;  // index of the last byte taken into acc
+    // The bit state (FastBits.h).
+    LZHFastBits::BitState bits = LZHFastBits::Load(decoder);
+    uint64_t acc = bits.acc;
+    int count = bits.count;
+    int64_t pos = bits.pos;
     uint32_t items = decoder.itemsLeft;
     int32_t out = decoder.outputPos;
     bool corrupt = false;
 
-    // Fills acc to at least 56 bits with whole bytes; bits of a partly loaded byte below
-    // `count` are the stream's own and are loaded again, unchanged, by the next refill.
-    auto refill = [&] {
-        acc |= LoadBigEndian64(in + pos + 1) >> count;
-        pos += (63 - count) >> 3;
-        count |= 56;
-    };
+    auto refill = [&] { LZHFastBits::Refill(acc, count, pos, in); };
 
     // The next symbol's entry is always looked up as soon as its bits are in place (the
     // "preloads" below), before the refill or the match copy that comes first, so that the
@@ -199,21 +173,31 @@ bool LZHCoderFrozen::DecodeItemsFast() {
             }
             symbol = static_cast<uint32_t>(found);
         }
-        acc <<= symbolBits;
-        count -= symbolBits;
-        --items;
         if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {  // a literal with a long code
+            acc <<= symbolBits;
+            count -= symbolBits;
+            --items;
             ring[out++] = static_cast<uint8_t>(symbol);
             entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
             continue;
         }
-
         const int length = static_cast<int>(symbol) - MatchSymbolOffset;
+        // A match that does not fit is left to the resumable loop, its symbol unconsumed; the
+        // output never wraps here, so the bytes produced follow out.
+        if (out + length > matchEnd) break;
+        acc <<= symbolBits;
+        count -= symbolBits;
+        --items;
+
         entry = positionTable[acc >> (AccumulatorBits - AuxTableBits)];
         refill();
+        // A position code's entry carries its extra bits: code and extra bits go in one shift,
+        // and the extra bits are the low ones of the bits taken.
         uint32_t j = LZHDecode::ValueOf(entry);
-        int codeBits = LZHDecode::LengthOf(entry);
+        int positionBits = LZHDecode::LengthOf(entry);
+        int extra = LZHDecode::ExtraOf(entry);
         if (LZHDecode::IsTree(entry)) {
+            int codeBits = 0;
             const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << AuxTableBits, AuxTableBits,
                                                   decoder.decodePositionCodes, decoder.treeLeft, decoder.treeRight, codeBits);
             if (found < 0) {
@@ -221,16 +205,14 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 break;
             }
             j = static_cast<uint32_t>(found);
+            extra = LZHDecode::PositionExtraBits(j);
+            positionBits = codeBits + extra;
         }
-        acc <<= codeBits;
-        count -= codeBits;
-        int32_t p = static_cast<int32_t>(j);
-        if (j > 1) {
-            const int extra = static_cast<int>(j) - 1;
-            p = (1 << extra) + static_cast<int32_t>(acc >> (AccumulatorBits - extra));
-            acc <<= extra;
-            count -= extra;
-        }
+        // The top positionBits bits, in two shifts so that none is by 64 when it is 0.
+        const uint32_t taken = static_cast<uint32_t>((acc >> 1) >> (63 - positionBits));
+        const int32_t p = static_cast<int32_t>(LZHDecode::PositionBase(j) + (taken & ((1u << extra) - 1u)));
+        acc <<= positionBits;
+        count -= positionBits;
         entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
 
         int32_t from = out - p - 1;
@@ -247,17 +229,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
         }
     } while (items >= static_cast<uint32_t>(LiteralsPerRefill) && pos <= lastSafePos && out <= lastOutput);
 
-    // Write the state back: 16 bits into nextBits, whole bytes read ahead given back.
-    refill();
-    int extra = count - 16;
-    while (extra > 8) {
-        --pos;
-        extra -= 8;
-    }
-    decoder.nextBits = static_cast<uint16_t>(acc >> 48);
-    if (pos != entryPos) decoder.pendingByte = in[pos];
-    decoder.pendingBits = static_cast<uint8_t>(extra);
-    decoder.inputPos = pos;
+    LZHFastBits::Store({acc, count, pos}, entryPos, decoder);
     decoder.itemsLeft = static_cast<uint16_t>(items);
     decoder.outputPos = out;
     decoder.producedTotal += static_cast<uint64_t>(out - entryOutput);

@@ -1,7 +1,8 @@
 // The compressor's match finder: a path-compressed trie (Patricia tree) of every string that
 // starts in the last DictSize positions of the window. Edges are stretches of the window
 // itself; the children of a node are found through one shared hash table of doubly linked
-// chains, told apart by their parent.
+// chains, told apart by their parent (DictionaryLayout.h). Each node also keeps the exclusive
+// or of its children's numbers, which names the last child left when a node is dissolved.
 //
 // Node numbers (16-bit): 0 is NIL; 1 .. DictSize-1 are internal nodes from a free list;
 // DictSize + c is the root of all strings starting with byte c; DictSize .. 2*DictSize-1 are
@@ -31,13 +32,12 @@ constexpr uint16_t PendingFlag = 0x8000;
 constexpr uint16_t PositionMask = 0x7FFF;
 // A leaf stands for a string of MaxMatch bytes: nothing below it.
 constexpr int32_t LeafDepth = MaxMatch;
-using LZHDictionary::ChainSlotCount;
 using LZHDictionary::FirstChainSlot;
 
-// The chain that files the child of q reached through byte c. The parent is spread over
-// the whole table by a multiplicative hash, and c is mixed in by an exclusive or that keeps
-// the children of one parent in different chains: a member of a chain is then told to be
-// the child of q by its parent alone.
+// The slot that files the child of q reached through byte c (q then picks one of the slot's
+// chains, DictionaryLayout.h). The parent is spread over the whole table by a multiplicative
+// hash, and c is mixed in by an exclusive or that keeps the children of one parent in
+// different chains: a member of a chain is then told to be the child of q by its parent alone.
 inline uint32_t ChainSlot(uint32_t q, uint8_t c) {
     const uint32_t spread = (q * 0x9E3779B1u) >> (32 - LZHDictionary::ChainSlotBits);
     return FirstChainSlot + (spread ^ (static_cast<uint32_t>(c) << (LZHDictionary::ChainSlotBits - 8)));
@@ -83,17 +83,15 @@ void LZHCoderFrozen::ResetDictionary() {
     for (int32_t n = Dict; n < 2 * Dict; ++n) parentOf(n) = Nil;
     for (int32_t n = 1; n < Dict - 1; ++n) chainNext(n) = static_cast<uint16_t>(n + 1);
     chainNext(Dict - 1) = Nil;
-    for (uint32_t n = 0; n < ChainSlotCount; ++n) encoder.dictionary->chainHeads[n] = Nil;
+    for (uint32_t n = 0; n < LZHDictionary::ChainCount; ++n) encoder.dictionary->chainHeads[n] = Nil;
 }
-
-uint16_t LZHCoderFrozen::FindChild(uint16_t q, uint8_t c) { return FindChildInSlot(q, ChainSlot(q, c)); }
 
 void LZHCoderFrozen::LinkChild(uint16_t q, uint8_t c, uint16_t r) { LinkChildInSlot(q, ChainSlot(q, c), r); }
 
 // The search looks a child up and, when there is none, files the new leaf in the same chain:
 // the slot is computed once for both.
 uint16_t LZHCoderFrozen::FindChildInSlot(uint16_t q, uint32_t slot) {
-    uint16_t r = chainHead(slot);
+    uint16_t r = chainHead(slot, q);
     // The parent planted in entry NIL ends the walk without a separate end test.
     parentOf(Nil) = q;
     while (parentOf(r) != q) r = chainNext(r);
@@ -101,13 +99,15 @@ uint16_t LZHCoderFrozen::FindChildInSlot(uint16_t q, uint32_t slot) {
 }
 
 void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
-    const uint16_t t = chainHead(slot);
-    chainHead(slot) = r;
+    uint16_t& head = chainHead(slot, q);
+    const uint16_t t = head;
+    head = r;
     chainNext(r) = t;
     chainPrev(t) = r;
     chainPrev(r) = static_cast<uint16_t>(slot);
     parentOf(r) = q;
     childCount(q) = static_cast<uint8_t>(childCount(q) + 1);
+    childXor(q) = static_cast<uint16_t>(childXor(q) ^ r);
 }
 
 // The links are read before they are rewritten, so that the writes cannot be taken to change
@@ -115,7 +115,7 @@ void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
 inline void LZHCoderFrozen::UnlinkFromChain(uint16_t n) {
     const uint16_t prev = chainPrev(n);
     const uint16_t next = chainNext(n);
-    chainNextOrHead(prev) = next;
+    chainNextOrHead(prev, parentOf(n)) = next;
     chainPrev(next) = prev;
 }
 
@@ -124,7 +124,7 @@ inline void LZHCoderFrozen::TakeChainPlace(uint16_t old, uint16_t successor) {
     const uint16_t prev = chainPrev(old);
     const uint16_t next = chainNext(old);
     chainPrev(successor) = prev;
-    chainNextOrHead(prev) = successor;
+    chainNextOrHead(prev, parentOf(old)) = successor;
     chainNext(successor) = next;
     chainPrev(next) = successor;
 }
@@ -133,10 +133,13 @@ void LZHCoderFrozen::SplitEdge(uint16_t old) {
     const uint16_t node = encoder.freeHead;
     encoder.freeHead = chainNext(node);
     childCount(node) = 0;
+    childXor(node) = 0;
 
     TakeChainPlace(old, node);
 
-    parentOf(node) = parentOf(old);
+    const uint16_t parent = parentOf(old);
+    childXor(parent) = static_cast<uint16_t>(childXor(parent) ^ old ^ node);
+    parentOf(node) = parent;
     nodeDepth(node) = static_cast<uint16_t>(encoder.matchLen);
     nodePos(node) = static_cast<uint16_t>(encoder.curPos);
     LinkChild(node, encoder.window[encoder.matchPos + encoder.matchLen], old);
@@ -223,6 +226,7 @@ void LZHCoderFrozen::InsertString() {
     // r points at its replacement for searches that start from it.
     const uint16_t leaf = static_cast<uint16_t>(pos);
     TakeChainPlace(r, leaf);
+    childXor(q) = static_cast<uint16_t>(childXor(q) ^ r ^ leaf);
     parentOf(leaf) = q;
     parentOf(r) = Nil;
     chainNext(r) = leaf;
@@ -237,6 +241,7 @@ void LZHCoderFrozen::RemoveOldString() {
     UnlinkFromChain(leaf);
     parentOf(leaf) = Nil;
     childCount(r) = static_cast<uint8_t>(childCount(r) - 1);
+    childXor(r) = static_cast<uint16_t>(childXor(r) ^ leaf);
     if (IsLeafOrRoot(r) || childCount(r) > 1) return;
 
     // r is an internal node left with a single child: dissolve it. First hand its position
@@ -256,13 +261,15 @@ void LZHCoderFrozen::RemoveOldString() {
         nodePos(q) = static_cast<uint16_t>(s | Dict | PendingFlag);
     }
 
-    // The remaining child takes r's place in r's chain; depths are absolute, so the merged
-    // edge needs no relabelling.
-    const uint16_t child = FindChild(r, encoder.window[t + nodeDepth(r)]);
+    // The remaining child (the exclusive or of one number) takes r's place in r's chain;
+    // depths are absolute, so the merged edge needs no relabelling.
+    const uint16_t child = childXor(r);
     UnlinkFromChain(child);
     TakeChainPlace(r, child);
 
-    parentOf(child) = parentOf(r);
+    const uint16_t parent = parentOf(r);
+    childXor(parent) = static_cast<uint16_t>(childXor(parent) ^ r ^ child);
+    parentOf(child) = parent;
     parentOf(r) = Nil;
     chainNext(r) = encoder.freeHead;
     encoder.freeHead = r;

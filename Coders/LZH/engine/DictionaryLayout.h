@@ -5,9 +5,9 @@
 // position next. These four fields therefore share one 8-byte record per node number, so that
 // a step costs one cache line instead of one per field. Internal nodes use all four, leaves
 // only parent and successor, and the roots, whose numbers are those of the first 256 leaves,
-// only depth and position, so every number has one record. The previous chain member and
-// the child count are written more often than read and keep arrays of their own; the chain
-// heads live in a table of their own.
+// only depth and position, so every number has one record. The previous chain member, the
+// child count and the children's exclusive or are written more often than read and keep
+// arrays of their own; the chain heads live in a table of their own.
 //
 // Node numbers, field widths and index ranges are those of the algorithm: 16-bit links,
 // depths and positions, 8-bit child counts.
@@ -35,15 +35,33 @@ constexpr uint32_t ChainSlotBits = 15;
 constexpr uint32_t ChainSlotCount = 1u << ChainSlotBits;
 static_assert(FirstChainSlot + ChainSlotCount - 1 <= 0xFFFF, "slot numbers must fit a 16-bit link");
 
+// A slot holds several chains, and the parent picks one: all members of a chain share their
+// parent, and it is at hand wherever a member leaves its chain, so a prev link that names the
+// slot still leads to the right head. Chains are then a quarter as long as with one per slot
+// (every step of a chain walk is a node record that is seldom in the first-level cache).
+constexpr uint32_t ChainSelectBits = 2;
+constexpr uint32_t ChainCount = ChainSlotCount << ChainSelectBits;
+
+// The head of the chain of slot index s (slot number minus FirstChainSlot) for children of
+// parent. The selecting bits are taken from the product that spreads parent over the slots
+// (Dictionary.cpp), below the bits that choose the slot.
+inline uint32_t ChainIndex(uint32_t s, uint32_t parent) {
+    const uint32_t select = ((parent * 0x9E3779B1u) >> (32 - ChainSlotBits - ChainSelectBits)) & ((1u << ChainSelectBits) - 1);
+    return (s << ChainSelectBits) | select;
+}
+
 constexpr uint32_t NodeCount = 2 * DictSize;       // NIL, internal nodes, leaves (and roots)
 constexpr uint32_t BranchCount = DictSize + 256;   // internal nodes and roots
 
 // The whole dictionary, allocated as one block when a compression run starts.
 struct DictionaryArrays {
     NodeRecord nodes[NodeCount];
-    uint16_t chainHeads[ChainSlotCount];
+    uint16_t chainHeads[ChainCount];
     uint16_t chainPrev[NodeCount];
     uint8_t childCount[BranchCount];
+    // The exclusive or of the numbers of a node's children: when a removal leaves a node with
+    // one child, this is that child, found without a chain walk.
+    uint16_t childXor[BranchCount];
 };
 
 }  // namespace LZHDictionary

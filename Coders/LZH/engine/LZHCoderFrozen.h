@@ -15,6 +15,7 @@
 //   BitInput.cpp        FetchByte, FillBits, GetBits, StartBitInput
 //   DecodeTables.cpp    BuildDecodeTable, ReadAuxLengths, ReadSymbolLengths
 //   Decoder.cpp         PrepareUncompressBuffer, UncompressBuffer, DecodeSymbol, DecodePosition
+//   DecoderFastPath.cpp DecodeItemsFast; BlockHeaderFastPath.cpp ReadBlockHeaderFast (FastBits.h)
 //   BitOutput.cpp       WriteBits
 //   Huffman.cpp         BuildHuffmanCode and its helpers
 //   BlockEncoder.cpp    BufferItem, WriteBlock, the table writers, FinishEncoding
@@ -92,10 +93,16 @@ private:
     // ---------------------------------------------------------------- tables (DecodeTables.cpp)
     // Fills the 2^t entries of table (DecodeEntry.h) and the tree for the codes of the m
     // lengths; false for a code that is not complete, or (status set) a corrupt one.
-    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table);
+    // The entries of a position code table carry their extra bits (kind).
+    bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
+                          LZHDecode::TableKind kind = LZHDecode::TableKind::Plain);
+    // The same without touching status: Corrupt where BuildDecodeTable fails the run.
+    enum class TableBuild { Built, Incomplete, Corrupt };
+    TableBuild BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
+                          LZHDecode::TableKind kind = LZHDecode::TableKind::Plain);
     bool FailCorruptTable();  // records ResultCorruptData (Fail), returns false
     // usable: the lengths read form a code (else the stream cannot go on).
-    RoutineResult ReadAuxLengths(int m, int w, int special, bool& usable);
+    RoutineResult ReadAuxLengths(int m, int w, int special, LZHDecode::TableKind kind, bool& usable);
     RoutineResult ReadSymbolLengths(bool& usable);
     // The symbol the next bits of nextBits code for (table, then tree), without consuming
     // them; -1 when the table and trees lead nowhere (corrupt data).
@@ -108,6 +115,9 @@ private:
     // Fast path (DecoderFastPath.cpp): decodes whole items of the current block while far
     // from every edge; false when it found corrupt data (status is then set).
     bool DecodeItemsFast();
+    // Fast path of a block header (BlockHeaderFastPath.cpp): true when it read the item count
+    // and the three tables of a usable block; false leaves the bit state as it was.
+    bool ReadBlockHeaderFast();
 
     // ---------------------------------------------------------------- bit output (BitOutput.cpp)
     RoutineResult WriteBits(int count, uint16_t value);
@@ -131,9 +141,8 @@ private:
 
     // ---------------------------------------------------------------- dictionary (Dictionary.cpp)
     void ResetDictionary();
-    uint16_t FindChild(uint16_t q, uint8_t c);
     void LinkChild(uint16_t q, uint8_t c, uint16_t r);
-    uint16_t FindChildInSlot(uint16_t q, uint32_t slot);  // FindChild with the chain slot known
+    uint16_t FindChildInSlot(uint16_t q, uint32_t slot);  // the child of q filed in slot, or NIL
     void LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r);
     void UnlinkFromChain(uint16_t n);                          // n leaves its hash chain
     void TakeChainPlace(uint16_t old, uint16_t successor);     // successor stands where old stood
@@ -149,13 +158,18 @@ private:
     uint16_t& nodePos(uint32_t n) { return encoder.dictionary->nodes[n].position; }
     uint16_t& chainPrev(uint32_t n) { return encoder.dictionary->chainPrev[n]; }
     uint8_t& childCount(uint32_t n) { return encoder.dictionary->childCount[n]; }
-    uint16_t& chainHead(uint32_t slot) { return encoder.dictionary->chainHeads[slot - LZHDictionary::FirstChainSlot]; }
-    uint16_t& chainNextOrHead(uint32_t n) {
+    uint16_t& childXor(uint32_t n) { return encoder.dictionary->childXor[n]; }
+    uint16_t& chainHead(uint32_t slot, uint32_t parent) {
+        return encoder.dictionary->chainHeads[LZHDictionary::ChainIndex(slot - LZHDictionary::FirstChainSlot, parent)];
+    }
+    // n: a prev link; parent: that of the member whose predecessor it names.
+    uint16_t& chainNextOrHead(uint32_t n, uint32_t parent) {
         // Chosen by a mask, not a jump: whether a member is the first of its chain is a coin
         // toss. Both candidate addresses lie inside the block.
         const uint32_t index = n & (LZHDictionary::FirstChainSlot - 1);
         const uintptr_t member = reinterpret_cast<uintptr_t>(&encoder.dictionary->nodes[index].next);
-        const uintptr_t head = reinterpret_cast<uintptr_t>(&encoder.dictionary->chainHeads[index]);
+        const uintptr_t head =
+            reinterpret_cast<uintptr_t>(&encoder.dictionary->chainHeads[LZHDictionary::ChainIndex(index, parent)]);
         const uintptr_t headMask = uintptr_t{0} - (n / LZHDictionary::FirstChainSlot);
         return *reinterpret_cast<uint16_t*>((member & ~headMask) | (head & headMask));
     }

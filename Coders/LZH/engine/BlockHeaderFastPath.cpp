@@ -1,0 +1,169 @@
+// The fast path of a block header: the item count and the three code-length tables read with
+// the fast bit reader (FastBits.h), when the whole header, at its longest, lies inside the
+// input block. It reads the tables exactly as ReadAuxLengths and ReadSymbolLengths do and
+// builds them with the same builder, but it decides nothing: a header that is not plainly
+// usable (no items, a code that is not complete, anything corrupt) is left unread, its bits
+// unconsumed, and the resumable routines read it again and give their verdict. The tables it
+// may have written on the way are written again by them.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "Coders/LZH/engine/FastBits.h"
+#include "Coders/LZH/engine/LZHCoderFrozen.h"
+
+using namespace LZHFormat;
+
+namespace {
+
+using LZHFastBits::AccumulatorBits;
+using LZHFastBits::RefillBits;
+
+// The longest length field of the length and position code tables: the unary form of the
+// longest code length.
+constexpr int MaxAuxFieldBits = MaxCodeLength - UnaryLengthOffset;
+constexpr int MaxAuxTableBits(int countWidth) {
+    return std::max(2 * countWidth, countWidth + MaxAuxLengths * MaxAuxFieldBits + ZeroSkipWidth);
+}
+// One step of the symbol lengths: a length-code symbol, then at most a long run's count.
+constexpr int MaxSymbolStepBits = MaxCodeLength + LongRunWidth;
+constexpr int MaxSymbolTableBits = std::max(2 * SymbolCountWidth, SymbolCountWidth + MaxSymbolLengths * MaxSymbolStepBits);
+constexpr int MaxPositionWidth = 5;
+static_assert([] {
+    for (const MethodParameters& m : Methods) {
+        if (m.positionWidth > MaxPositionWidth) return false;
+    }
+    return true;
+}());
+constexpr int MaxHeaderBits = ItemCountWidth + MaxAuxTableBits(LengthCountWidth) + MaxSymbolTableBits +
+                              MaxAuxTableBits(MaxPositionWidth);
+// The last byte taken moves over the header's bits plus what the accumulator can newly hold,
+// and a refill then reads the bytes after it.
+constexpr int64_t HeaderInputMargin = (MaxHeaderBits + AccumulatorBits + 7) / 8 + LZHFastBits::RefillReadBytes;
+static_assert(HeaderInputMargin < 2048, "the margin stays a small part of an input block");
+
+// Each step below starts with a refill and takes no more bits than this.
+static_assert(ItemCountWidth <= RefillBits && 2 * SymbolCountWidth <= RefillBits, "a count and a single value");
+static_assert(MaxAuxFieldBits + ZeroSkipWidth <= RefillBits, "a length field and the zero skip after it");
+static_assert(MaxSymbolStepBits <= RefillBits, "a length-code symbol and its run count");
+static_assert(MaxCodeLength <= 32, "a tree walk takes its bits from the accumulator's top half");
+
+// The first bits of a length field: 7 (all ones) opens the unary form of a long length.
+constexpr uint32_t UnaryLengthMark = (1u << ShortAuxLengthWidth) - 1;
+
+struct HeaderBits {
+    uint64_t acc;
+    int count;
+    int64_t pos;
+    const uint8_t* in;
+
+    void Refill() { LZHFastBits::Refill(acc, count, pos, in); }
+    // The next n bits (1 to 32), without consuming them.
+    uint32_t Peek(int n) const { return static_cast<uint32_t>(acc >> (AccumulatorBits - n)); }
+    void Consume(int n) {
+        acc <<= n;
+        count -= n;
+    }
+    uint32_t Take(int n) {
+        const uint32_t v = Peek(n);
+        Consume(n);
+        return v;
+    }
+};
+
+}  // namespace
+
+bool LZHCoderFrozen::ReadBlockHeaderFast() {
+    if (decoder.inputPos > decoder.inputAvail - 1 - HeaderInputMargin) return false;
+    const int64_t entryPos = decoder.inputPos;
+    const LZHFastBits::BitState start = LZHFastBits::Load(decoder);
+    HeaderBits b{start.acc, start.count, start.pos, decoder.inputCopy};
+
+    b.Refill();
+    const uint32_t items = b.Take(ItemCountWidth);
+    if (items == 0) return false;
+
+    // A length or position code table, as ReadAuxLengths reads it; false when it is not usable.
+    auto readAux = [&](int m, int w, int special, LZHDecode::TableKind kind) {
+        b.Refill();
+        const int n = static_cast<int>(b.Take(w));
+        if (n == 0) {
+            const uint32_t value = b.Take(w);
+            for (int k = 0; k < m; ++k) decoder.readAuxLen[k] = 0;
+            const LZHDecode::Entry entry =
+                value < static_cast<uint32_t>(m) ? LZHDecode::SymbolEntry(value, 0, kind) : LZHDecode::UnusedEntry;
+            for (int k = 0; k < AuxLookupSize; ++k) decoder.auxLookup[k] = entry;
+            return true;
+        }
+        int i = 0;
+        while (i < n) {
+            b.Refill();
+            int c = static_cast<int>(b.Peek(ShortAuxLengthWidth));
+            if (c == static_cast<int>(UnaryLengthMark)) {
+                // The ones after the mark, as far as the 16 bits of look-ahead reach.
+                const int ones = std::countl_one(b.acc << ShortAuxLengthWidth);
+                c += std::min(ones, LZHDecoderState::LookaheadBits - ShortAuxLengthWidth);
+            }
+            if (c > MaxCodeLength || i >= MaxAuxLengths) return false;
+            b.Consume(c <= LongestShortAuxLength ? ShortAuxLengthWidth : c - UnaryLengthOffset);
+            decoder.readAuxLen[i++] = static_cast<uint16_t>(c);
+            if (i == special) {
+                for (uint32_t z = b.Take(ZeroSkipWidth); z > 0; --z) {
+                    if (i >= MaxAuxLengths) return false;
+                    decoder.readAuxLen[i++] = 0;
+                }
+            }
+        }
+        for (; i < m; ++i) decoder.readAuxLen[i] = 0;
+        return BuildTable(decoder.readAuxLen, m, AuxTableBits, decoder.auxLookup, kind) == TableBuild::Built;
+    };
+
+    // The symbol code's table, as ReadSymbolLengths reads it.
+    auto readSymbols = [&] {
+        b.Refill();
+        const int n = static_cast<int>(b.Take(SymbolCountWidth));
+        if (n == 0) {
+            const uint32_t value = b.Take(SymbolCountWidth);
+            std::memset(decoder.readSymbolLen, 0, SymbolCount * sizeof decoder.readSymbolLen[0]);
+            const LZHDecode::Entry entry =
+                value < static_cast<uint32_t>(SymbolCount) ? LZHDecode::SymbolEntry(value, 0) : LZHDecode::UnusedEntry;
+            for (int k = 0; k < (1 << SymbolTableBits); ++k) decoder.symbolLookup[k] = entry;
+            return true;
+        }
+        uint16_t* const lengths = decoder.readSymbolLen;
+        int i = 0;
+        while (i < n) {
+            b.Refill();
+            const LZHDecode::Entry e = decoder.auxLookup[b.Peek(AuxTableBits)];
+            int x = static_cast<int>(LZHDecode::ValueOf(e));
+            if (LZHDecode::IsTree(e)) {
+                int length = 0;
+                x = LZHDecode::WalkTree(e, static_cast<uint32_t>(b.acc >> 32) << AuxTableBits, AuxTableBits, LengthCodeCount,
+                                        decoder.treeLeft, decoder.treeRight, length);
+                if (x < 0) return false;
+            }
+            b.Consume(decoder.readAuxLen[x]);
+            int run = 1;
+            if (x > LengthSymbolOffset) {
+                if (i >= MaxSymbolLengths) return false;
+                lengths[i++] = static_cast<uint16_t>(x - LengthSymbolOffset);
+                continue;
+            }
+            if (x == ShortZeroRunSymbol) run = static_cast<int>(b.Take(ShortRunWidth)) + ShortRunMin;
+            if (x == LongZeroRunSymbol) run = static_cast<int>(b.Take(LongRunWidth)) + LongRunMin;
+            if (run > MaxSymbolLengths - i) return false;
+            std::memset(lengths + i, 0, static_cast<size_t>(run) * sizeof lengths[0]);
+            i += run;
+        }
+        if (i < SymbolCount) std::memset(lengths + i, 0, static_cast<size_t>(SymbolCount - i) * sizeof lengths[0]);
+        return BuildTable(lengths, SymbolCount, SymbolTableBits, decoder.symbolLookup) == TableBuild::Built;
+    };
+
+    if (!readAux(LengthCodeCount, LengthCountWidth, LengthCodeSpecialIndex, LZHDecode::TableKind::Plain) || !readSymbols() ||
+        !readAux(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex, LZHDecode::TableKind::Positions)) {
+        return false;
+    }
+    LZHFastBits::Store({b.acc, b.count, b.pos}, entryPos, decoder);
+    decoder.itemsLeft = static_cast<uint16_t>(items);
+    return true;
+}
