@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 
 #include "host/WindowsApi.h"
 #endif
@@ -27,18 +28,40 @@ extern "C" void SayAborted(int) {
 
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 
+// Writes value as 0x and digits hexadecimal digits.
+size_t PutHex(char* text, uint64_t value, int digits) {
+    size_t size = 0;
+    text[size++] = '0';
+    text[size++] = 'x';
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        text[size++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
+    }
+    return size;
+}
+
 LONG WINAPI SayCrashed(EXCEPTION_POINTERS* exception) {
-    static const char kPrefix[] = "lzh: crashed (exception 0x";
-    char text[sizeof kPrefix + 16];
-    size_t size = sizeof kPrefix - 1;
-    for (size_t i = 0; i < size; ++i) text[i] = kPrefix[i];
-    const DWORD code = exception->ExceptionRecord->ExceptionCode;
-    for (int shift = 28; shift >= 0; shift -= 4) text[size++] = "0123456789ABCDEF"[(code >> shift) & 0xF];
+    // The C runtime's filter first: it hands some exceptions to signal handlers, which may
+    // resolve them.
+    if (previousFilter != nullptr && previousFilter(exception) == EXCEPTION_CONTINUE_EXECUTION) {
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
+    static const char kPrefix[] = "lzh: crashed (exception ";
+    static const char kAt[] = " at ";
+    char text[sizeof kPrefix + sizeof kAt + 40];
+    size_t size = 0;
+    for (const char* c = kPrefix; *c != '\0'; ++c) text[size++] = *c;
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    size += PutHex(text + size, record.ExceptionCode, 8);
+    for (const char* c = kAt; *c != '\0'; ++c) text[size++] = *c;
+    size += PutHex(text + size, reinterpret_cast<uintptr_t>(record.ExceptionAddress), 16);
     text[size++] = ')';
     text[size++] = '\n';
     Say(text, size);
-    // The C runtime's own filter, and after it the system's, still decide what happens.
-    return previousFilter != nullptr ? previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+    // Ended here, with the exception code as its status, as Windows itself ends it: under Wine
+    // the rest of the program was seen to go on after a crash on a worker thread, and to end
+    // with status 0.
+    TerminateProcess(GetCurrentProcess(), record.ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 }  // namespace
