@@ -176,6 +176,7 @@ private:
 
     // ---------------------------------------------------------------- compressor (Compressor.cpp)
     RoutineResult AdvanceWindow();
+    bool StepInsideStretch();          // false: the step is AdvanceWindow's (a shift, or resumed)
     void ResetEncoderState();
     bool FirstFill();                  // false: the window wants more input before it starts
     bool TakeRefillBlock();            // false: the window still wants more input
