@@ -9,8 +9,10 @@
 # Needs: g++-mingw-w64-x86-64-posix, wine64, googletest (sources), cmake, clang and lld (the
 # Microsoft-ABI host), and the peers lhasa, bsdtar (libarchive-tools), 7zz (7zip) and jlha
 # (jlha-utils).
-# Environment: BUILD_DIR (default build-win), JOBS, WINE (the launcher), WINEPREFIX (a fresh
-# one in a temporary directory when unset). Exits non-zero on the first failure.
+# Environment: BUILD_DIR (default build-win), JOBS, WINE (the launcher), WINESERVER (the server,
+# default the one beside the launcher), WINEPREFIX (a fresh one in a temporary directory when
+# unset). Exits non-zero on the first failure; a failing Windows program is shown with its exit
+# status and everything it and Wine wrote to standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -34,6 +36,9 @@ if [ -z "$wine" ]; then
   done
 fi
 [ -n "$wine" ] || fail "no Wine launcher found (apt-get install wine64, or set WINE)"
+wineserver=${WINESERVER:-$(dirname "$wine")/wineserver}
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver || true)
+[ -n "$wineserver" ] || fail "no wineserver found beside $wine (apt-get install wine64, or set WINESERVER)"
 for peer in lhasa bsdtar 7zz jlha; do
   command -v "$peer" >/dev/null || fail "$peer is missing (apt-get install lhasa libarchive-tools 7zip jlha-utils)"
 done
@@ -49,11 +54,30 @@ export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko installer prompts in
 cleanup() {
   # Stop the wineserver of our own prefix only, then drop the scratch directory.
   if [ "$own_prefix" = 1 ]; then
-    WINEPREFIX=$WINEPREFIX "$(dirname "$wine")/wineserver" -k 2>/dev/null || wineserver -k 2>/dev/null || true
+    "$wineserver" -k 2>/dev/null || true
   fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+# Runs a Windows program under Wine with Wine's own error messages on: with WINEDEBUG=-all a
+# program that Wine cannot load or start exits non-zero without a word. Its standard error is
+# kept; when the program succeeds it is passed on without Wine's lines, when it fails all of it
+# is shown with the exit status. A Windows status such as 0xC0000005 reaches the shell as its
+# low byte (5); 3 is abort() or a C++ exception nobody caught; above 128, a signal.
+run_windows() {
+  local status=0 said=$scratch/stderr.txt
+  WINEDEBUG=-all,err+all "$wine" "$@" 2>"$said" || status=$?
+  if [ "$status" -eq 0 ]; then
+    grep -v -E '^[0-9a-f]+:err:' "$said" >&2 || true
+  else
+    {
+      echo "windows-test: $(basename "$1") ${*:2} exited with status $status; its standard error:"
+      sed 's/^/    /' "$said"
+    } >&2
+  fi
+  return "$status"
+}
 
 # ---- build ----
 step "configure and build in $build"
@@ -95,9 +119,29 @@ step "import tables"
 check_imports "$dll"
 check_imports "$exe"
 
+# ---- the Wine prefix, made before the tests race for it ----
+# Wine's server ends as soon as its last program has (Debian starts it with -p0). A program
+# started in that moment may connect to the server just before it goes and die at once, its
+# only trace "wine client error:0: recvmsg: Connection reset by peer" (seen 4 times in 3400
+# runs of lzh.exe back to back). In a prefix of its own the script keeps one server up from here
+# to the end instead, and cleanup stops it. The first program that server runs starts Wine's
+# background services, which hold that program's standard error open for as long as they live:
+# a throwaway command with its output in /dev/null starts them, so that they keep no pipe open
+# that ctest or a step reads to its end.
+step "Wine prefix"
+"$wine" cmd /c exit </dev/null >"$scratch/prefix.log" 2>&1 ||
+  { cat "$scratch/prefix.log" >&2; fail "Wine cannot run a program in $WINEPREFIX"; }
+if [ "$own_prefix" = 1 ]; then
+  timeout 120 "$wineserver" -w || fail "the wineserver that made the prefix did not end"
+  "$wineserver" -p || fail "$wineserver cannot be started to stay up"
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || fail "Wine cannot run a program with the lasting wineserver"
+  echo "$WINEPREFIX, one wineserver for the whole run"
+else
+  echo "$WINEPREFIX, as given"
+fi
+
 # ---- the test programs under Wine ----
 step "test programs under Wine ($wine)"
-"$wine" cmd /c exit >/dev/null 2>&1 || true   # create the prefix before the tests race for it
 (cd "$build" && ctest --output-on-failure -j "$jobs")
 
 # ---- a host built for the Microsoft C++ ABI ----
@@ -111,10 +155,10 @@ mkdir -p "$msvc_work"
   awk 'BEGIN { for (i = 0; i < 2000; i++) printf "line %d\n", i * 7919 % 1000 }'; } > "$msvc_work/lh5.orig"
 (cd "$msvc_work" && jlha a2o5q lh5.lzh lh5.orig >/dev/null) || fail "jlha could not make the -lh5- archive"
 # LZH.dll is found next to the program; the data in the working directory.
-(cd "$msvc_work" && "$wine" "$build/msvc_host.exe") || fail "the Microsoft-ABI test host failed against LZH.dll"
+(cd "$msvc_work" && run_windows "$build/msvc_host.exe") || fail "the Microsoft-ABI test host failed against LZH.dll"
 
 # ---- lzh.exe against the Linux peers ----
-run_lzh() { "$wine" "$exe" "$@"; }
+run_lzh() { run_windows "$exe" "$@"; }
 
 work=$scratch/work
 mkdir -p "$work/src/sub/deeper"
@@ -176,8 +220,13 @@ mkdir -p "$work/linked/link" "$work/outside" "$work/linkdest"
 echo planted > "$work/linked/link/planted.txt"
 (cd "$work/linked" && run_lzh a -q "$work/linked.lzh" link) || fail "lzh.exe a of the link tree failed"
 ln -s "$work/outside" "$work/linkdest/link"
-if run_lzh x "$work/linked.lzh" -C "$work/linkdest" >/dev/null 2>&1; then
-  fail "lzh.exe x reported success for a member behind a link"
+# A refusal is exit status 1 with the reason; a crash or an abort is no refusal.
+status=0
+run_lzh x "$work/linked.lzh" -C "$work/linkdest" >/dev/null 2>"$work/linked.err" || status=$?
+[ "$status" -ne 0 ] || fail "lzh.exe x reported success for a member behind a link"
+if [ "$status" -ne 1 ] || ! grep -q 'refused' "$work/linked.err"; then
+  cat "$work/linked.err" >&2
+  fail "lzh.exe x did not refuse the member behind a link with status 1 and a reason"
 fi
 [ -z "$(ls -A "$work/outside")" ] || fail "lzh.exe x wrote through a link in the destination"
 echo "refused, nothing written outside"

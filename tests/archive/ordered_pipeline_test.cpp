@@ -1,6 +1,7 @@
 // The worker pool behind the parallel commands: results come back in submission order whatever
 // order the jobs finish in, no more jobs are pending than the window allows, a worker's index
-// is never used by two jobs at once, and one worker is the plain loop on the calling thread.
+// is never used by two jobs at once, one worker is the plain loop on the calling thread, and
+// jobs submitted to run here run on the calling thread as worker 0, in their place in the order.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -35,11 +36,24 @@ TEST_P(OrderedPipelineCases, HandsBackInSubmissionOrderWithinTheBounds) {
     std::atomic<bool> workerShared{false};
     size_t mostPending = 0;
 
+    std::atomic<bool> hereElsewhere{false};
+    const std::thread::id caller = std::this_thread::get_id();
+
     constexpr int kJobs = 200;
     for (int i = 0; i < kJobs; ++i) {
         const int pause = static_cast<int>(random() % 400);
-        pipeline.Submit(
-            [&, i, pause](size_t worker) {
+        // Every third job, and a run of them, is one to run here.
+        const bool here = i % 3 == 1 || (i >= 100 && i < 110);
+        auto submit = [&](auto work, auto deliver) {
+            if (here) {
+                pipeline.SubmitHere(work, deliver);
+            } else {
+                pipeline.Submit(work, deliver);
+            }
+        };
+        submit(
+            [&, i, pause, here](size_t worker) {
+                if (here && (worker != 0 || std::this_thread::get_id() != caller)) hereElsewhere = true;
                 if (worker >= busy.size() || busy[worker].fetch_add(1) != 0) workerShared = true;
                 const int now = running.fetch_add(1) + 1;
                 int seen = mostRunning.load();
@@ -61,6 +75,7 @@ TEST_P(OrderedPipelineCases, HandsBackInSubmissionOrderWithinTheBounds) {
     EXPECT_LE(mostPending, c.window);
     EXPECT_LE(mostRunning.load(), static_cast<int>(std::min(c.workers, c.window)));
     EXPECT_FALSE(workerShared) << "a worker index was used by two jobs at once";
+    EXPECT_FALSE(hereElsewhere) << "a job to run here ran on another thread or worker index";
     EXPECT_EQ(pipeline.Pending(), 0u);
 }
 

@@ -60,6 +60,20 @@ std::vector<CornerCase> CornerCases() {
     cases.push_back({"single match symbol and single position", 6,
                      {Block{Text("xy")}, Block{{Match(5, 1), Match(5, 1), Match(5, 1)}}}});
 
+    // A one-symbol position table whose code carries extra bits (code 6: positions 32 to 63)
+    // and takes no bits itself, in a block long enough for the fast path: the match entries
+    // that carry their position consume the match's code and the extra bits in one step.
+    {
+        std::vector<Item> items = Text("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        for (int k = 0; k < 300; ++k) {
+            items.push_back(Match(3 + k % 7, 32 + (k * 11) % 32));
+            items.push_back(Literal(static_cast<uint8_t>('a' + k % 26)));
+        }
+        Block b{items};
+        b.singlePosition = 6;
+        cases.push_back({"single position code with extra bits, long block", 5, {b}});
+    }
+
     // One-symbol length code: every stored symbol length has the same value (8 for all 256
     // literals, a complete code), and no bits are spent on the lengths.
     {

@@ -28,6 +28,7 @@ struct Form {
 const Form kForms[] = {
     {"o5_fast_level0", {"-0", "-o5", "--fast"}, "-lh5-"},
     {"o5_level1", {"a1o5q"}, "-lh5-"},
+    {"o5_best_level2", {"-2", "-o5", "--best"}, "-lh5-"},
     {"o7_level2", {"-o7"}, "-lh7-"},
     {"o7_best_level1", {"-1", "-o7", "--best"}, "-lh7-"},
 };
@@ -145,8 +146,8 @@ TEST(OwnCodecArchiveWorkers, SameArchiveOnAnyNumberOfWorkers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, OwnCodecArchives,
-                         ::testing::Combine(::testing::Values("o5_fast_level0", "o5_level1", "o7_level2",
-                                                              "o7_best_level1"),
+                         ::testing::Combine(::testing::Values("o5_fast_level0", "o5_level1", "o5_best_level2",
+                                                              "o7_level2", "o7_best_level1"),
                                             ::testing::Values("lhasa", "7zz", "bsdtar", "jlha", "lzh")),
                          FormAndPeerName);
 

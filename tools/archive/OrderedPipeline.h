@@ -91,6 +91,23 @@ public:
         DeliverReady(windowSize);
     }
 
+    // Like Submit, but runs work at once on this thread, as worker 0: for jobs smaller than
+    // the hand-off to a worker thread (waking it, and waking this thread for the result)
+    // costs. The result is handed back in order like any other.
+    void SubmitHere(Work work, Delivery deliver) {
+        if (workerCount == 1) {
+            Submit(std::move(work), std::move(deliver));
+            return;
+        }
+        DeliverReady(windowSize - 1);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            jobs.push_back(Job{std::move(work), std::move(deliver), {}, {}, State::Queued});
+            Run(jobs.back(), 0, lock);
+        }
+        DeliverReady(windowSize);
+    }
+
     // Hands back every result still pending, waiting for the jobs that have not finished.
     void Drain() { DeliverReady(0); }
 
@@ -101,12 +118,14 @@ public:
         for (Job& job : jobs) {
             if (job.state == State::Queued) job.state = State::Skipped;
         }
+        cancelling = true;
         jobFinished.wait(lock, [this] {
             for (const Job& job : jobs) {
                 if (job.state == State::Running) return false;
             }
             return true;
         });
+        cancelling = false;
         jobs.clear();
     }
 
@@ -182,7 +201,9 @@ private:
         job.result = std::move(result);
         job.failure = failure;
         job.state = State::Done;
-        jobFinished.notify_all();
+        // Only the submitting thread waits here, for the oldest job (or, in Cancel, for the
+        // last running one): waking it for any other would cost a wake-up per job for nothing.
+        if (&job == &jobs.front() || cancelling) jobFinished.notify_all();
     }
 
     void Serve(size_t worker) {
@@ -216,6 +237,7 @@ private:
     std::condition_variable jobFinished;
     std::deque<Job> jobs;  // in submission order; the front is the next to hand back
     bool stopping = false;
+    bool cancelling = false;  // Cancel waits for the running jobs
     size_t idle = 0;                   // workers waiting for a job
     std::vector<std::thread> threads;  // started and joined on the submitting thread only
 };

@@ -109,13 +109,15 @@ void BlockStats::Add(const BlockStats& other) {
     extraBits += other.extraBits;
 }
 
-void BuildBlockCode(const BlockStats& stats, const MethodFormat& format, BlockCode& code) {
+namespace {
+
+// The code lengths of BuildBlockCode, without the code values.
+void BuildBlockLengths(const BlockStats& stats, const MethodFormat& format, BlockCode& code) {
     code.lengthTableZeros = 0;
     code.positionTableZeros = 0;
     code.twoSymbolLengthTable = false;
     code.symbolsUsed = BuildCodeLengths(stats.symbols, kSymbolCount, kMaxCodeLength, code.symbolLength);
     code.singleSymbol = SingleUsed(stats.symbols, kSymbolCount);
-    AssignCanonicalCodes(code.symbolLength, kSymbolCount, code.symbolCode);
     code.symbolCount = kSymbolCount;
     while (code.symbolCount > 0 && code.symbolLength[code.symbolCount - 1] == 0) --code.symbolCount;
 
@@ -124,11 +126,18 @@ void BuildBlockCode(const BlockStats& stats, const MethodFormat& format, BlockCo
                        [&](int symbol, int, uint32_t) { ++lengthFreq[symbol]; });
     code.lengthsUsed = BuildCodeLengths(lengthFreq, kLengthCodeCount, kMaxCodeLength, code.lengthLength);
     code.singleLength = SingleUsed(lengthFreq, kLengthCodeCount);
-    AssignCanonicalCodes(code.lengthLength, kLengthCodeCount, code.lengthCode);
 
     code.positionsUsed =
         BuildCodeLengths(stats.positions, format.positionCodes, kMaxCodeLength, code.positionLength);
     code.singlePosition = SingleUsed(stats.positions, format.positionCodes);
+}
+
+}  // namespace
+
+void BuildBlockCode(const BlockStats& stats, const MethodFormat& format, BlockCode& code) {
+    BuildBlockLengths(stats, format, code);
+    AssignCanonicalCodes(code.symbolLength, kSymbolCount, code.symbolCode);
+    AssignCanonicalCodes(code.lengthLength, kLengthCodeCount, code.lengthCode);
     AssignCanonicalCodes(code.positionLength, format.positionCodes, code.positionCode);
 }
 
@@ -175,8 +184,13 @@ uint64_t BlockBits(const BlockStats& stats, const BlockCode& code, const MethodF
 
 uint64_t EstimateBlockBits(const BlockStats& stats, const MethodFormat& format) {
     BlockCode code;
-    BuildBlockCode(stats, format, code);
+    BuildBlockLengths(stats, format, code);
     return BlockBits(stats, code, format);
+}
+
+void LengthenEndingBlock(const BitWriter& out, const BlockStats& stats, BlockCode& code,
+                         const MethodFormat& format) {
+    if ((out.TotalBits() + BlockBits(stats, code, format)) % 8 == 0) NudgeLength(code, format);
 }
 
 void WriteBlock(BitWriter& out, const Item* items, uint32_t count, const BlockCode& code,

@@ -72,6 +72,13 @@ uint64_t BlockBits(const BlockStats& stats, const BlockCode& code, const MethodF
 // The block's size in bits when coded with codes fitted to stats.
 uint64_t EstimateBlockBits(const BlockStats& stats, const MethodFormat& format);
 
+// For the stream's last block, about to be written to out with code: a stream that ends
+// exactly at a byte boundary after a code of zero bits (a one-value position or symbol code)
+// loses its last item in some readers, which look for a bit beyond the end even then; others
+// refuse a byte more. Longer tables then move the end into the last byte.
+void LengthenEndingBlock(const BitWriter& out, const BlockStats& stats, BlockCode& code,
+                         const MethodFormat& format);
+
 // Writes a block: item count, tables, then the items (count of them, at most kMaxBlockItems).
 void WriteBlock(BitWriter& out, const Item* items, uint32_t count, const BlockCode& code,
                 const MethodFormat& format);

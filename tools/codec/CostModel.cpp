@@ -1,27 +1,25 @@
 #include "tools/codec/CostModel.h"
 
 #include <algorithm>
-
-#include "tools/codec/HuffmanCode.h"
+#include <cmath>
 
 namespace codec {
 
 namespace {
 
-// Lengths of a code for freq; a symbol the statistics never saw is priced a bit above the
-// longest code, so the parse neither avoids it forever nor prefers it.
+// The information content of each symbol, -log2 of its share, with one more occurrence
+// counted for every symbol of the alphabet: a symbol the statistics never saw is then
+// priced as rarer than any seen one, but not so dear that the parse would never try it (and
+// so never learn its true price). A fractional cost separates choices that whole code lengths
+// would tie. Bounded to what a Huffman code of the stream can spend: 1 to 16 bits.
 void Price(const uint32_t* freq, int n, uint32_t* cost) {
-    uint8_t lengths[kSymbolCount];
-    const int used = BuildCodeLengths(freq, n, kMaxCodeLength, lengths);
-    uint32_t longest = 1;
-    for (int s = 0; s < n; ++s) longest = std::max<uint32_t>(longest, lengths[s]);
-    const uint32_t unseen = std::min<uint32_t>(longest + 2, kMaxCodeLength);
+    double total = 0;
+    for (int s = 0; s < n; ++s) total += static_cast<double>(freq[s]) + 1;
+    const double totalBits = std::log2(total);
     for (int s = 0; s < n; ++s) {
-        if (used < 2) {
-            cost[s] = freq[s] != 0 ? 1 : unseen;
-        } else {
-            cost[s] = lengths[s] != 0 ? lengths[s] : unseen;
-        }
+        const double bits = std::clamp(totalBits - std::log2(static_cast<double>(freq[s]) + 1), 1.0,
+                                       static_cast<double>(kMaxCodeLength));
+        cost[s] = static_cast<uint32_t>(std::lround(bits * kCostUnitsPerBit));
     }
 }
 
@@ -30,7 +28,9 @@ void Price(const uint32_t* freq, int n, uint32_t* cost) {
 void CostModel::FromStats(const BlockStats& stats, const MethodFormat& format) {
     Price(stats.symbols, kSymbolCount, symbol);
     Price(stats.positions, format.positionCodes, positionCode);
-    for (int c = 0; c < format.positionCodes; ++c) positionCode[c] += static_cast<uint32_t>(PositionExtraBits(c));
+    for (int c = 0; c < format.positionCodes; ++c) {
+        positionCode[c] += kCostUnitsPerBit * static_cast<uint32_t>(PositionExtraBits(c));
+    }
     for (int c = format.positionCodes; c < kMaxPositionCodes; ++c) positionCode[c] = 1u << 20;
 }
 

@@ -1,6 +1,5 @@
-// Estimated bits of each literal, match length and match position, taken from the code
-// lengths that a block with given statistics would get. The optimal parse prices its choices
-// with it.
+// Estimated cost of each literal, match length and match position, in sixteenths of a bit,
+// taken from the statistics of a parse. The optimal parse prices its choices with it.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,9 @@
 #include "tools/codec/StreamFormat.h"
 
 namespace codec {
+
+// Costs are counted in these units per bit.
+inline constexpr uint32_t kCostUnitsPerBit = 16;
 
 struct CostModel {
     uint32_t symbol[kSymbolCount];

@@ -13,20 +13,32 @@ constexpr int kLargestAlphabet = 512;
 
 int BuildCodeLengths(const uint32_t* freq, int n, int maxLength, uint8_t* lengths) {
     // Used symbols sorted by frequency, then symbol: the order the lengths are handed out in.
-    std::array<uint64_t, kLargestAlphabet> sorted;
+    // A stable radix sort on the frequency's bytes, lowest first, of the symbols in order.
+    std::array<uint16_t, kLargestAlphabet> sorted;
+    std::array<uint16_t, kLargestAlphabet> scratch;
     int used = 0;
+    uint32_t largest = 0;
     for (int s = 0; s < n; ++s) {
         lengths[s] = 0;
-        if (freq[s] != 0) sorted[used++] = (static_cast<uint64_t>(freq[s]) << 16) | static_cast<uint64_t>(s);
+        if (freq[s] != 0) {
+            sorted[used++] = static_cast<uint16_t>(s);
+            largest = std::max(largest, freq[s]);
+        }
     }
     if (used < 2) return used;
-    std::sort(sorted.begin(), sorted.begin() + used);
+    for (int shift = 0; shift < 32 && (largest >> shift) != 0; shift += 8) {
+        std::array<uint32_t, 257> start{};
+        for (int i = 0; i < used; ++i) ++start[((freq[sorted[i]] >> shift) & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (int i = 0; i < used; ++i) scratch[start[(freq[sorted[i]] >> shift) & 0xFF]++] = sorted[i];
+        sorted = scratch;
+    }
 
     // Two-queue construction: leaves in sorted order, internal nodes in order of creation
     // (their weights never decrease). A leaf wins a tie.
     std::array<uint64_t, 2 * kLargestAlphabet> weight;
     std::array<uint16_t, 2 * kLargestAlphabet> parent;
-    for (int i = 0; i < used; ++i) weight[i] = sorted[i] >> 16;
+    for (int i = 0; i < used; ++i) weight[i] = freq[sorted[i]];
     int nextLeaf = 0;
     int nextInner = used;
     const auto takeSmallest = [&](int innerEnd) {
@@ -68,7 +80,7 @@ int BuildCodeLengths(const uint32_t* freq, int n, int maxLength, uint8_t* length
     // The least frequent symbols get the longest codes.
     int i = 0;
     for (int len = maxLength; len >= 1; --len) {
-        for (uint32_t c = 0; c < count[len]; ++c) lengths[sorted[i++] & 0xFFFF] = static_cast<uint8_t>(len);
+        for (uint32_t c = 0; c < count[len]; ++c) lengths[sorted[i++]] = static_cast<uint8_t>(len);
     }
     return used;
 }

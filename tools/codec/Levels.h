@@ -23,6 +23,8 @@ struct LevelParameters {
     uint32_t lazyLimit;      // lazy parse: a match this long is taken at once
     bool insertLongMatches;  // greedy parse: enter the positions inside long matches too
     int passes;              // optimal parse: parses per segment, each priced by the last
+    int pieceParses;         // optimal parse: parses of the whole piece, each segment of the
+                             // later ones priced by the block the one before put it in
 };
 
 // level is clamped to 1..9.

@@ -2,7 +2,8 @@
 // every position (each length with the nearest distance the finder saw), then chooses, from the
 // segment's end backwards, the cheapest item at each position under a cost model: literal, or
 // a match of any length up to the longest found. The model comes from the statistics of the
-// previous segment's parse; with several passes each pass is priced by the one before.
+// previous segment's parse, or from those its caller sets (the block a segment fell in when
+// the piece was parsed before); with several passes each pass is priced by the one before.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,12 @@ public:
 
     // Enters the positions [from, to) of the history before the first segment.
     void Prime(const uint8_t* window, uint32_t from, uint32_t to, uint32_t end);
+
+    // Prices the next segment by stats instead of the segment before it.
+    void SetModel(const BlockStats& stats) {
+        model.FromStats(stats, format);
+        haveModel = true;
+    }
 
 private:
     uint32_t CollectMatches(const uint8_t* window, uint32_t pos, uint32_t segmentEnd, uint32_t end);

@@ -5,11 +5,12 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "tools/codec/BinaryTreeFinder.h"
-#include "tools/codec/BlockSplitter.h"
+#include "tools/codec/BlockPlanner.h"
 #include "tools/codec/Chunk.h"
 #include "tools/codec/DualHashFinder.h"
 #include "tools/codec/LazyParser.h"
@@ -20,8 +21,9 @@ namespace codec {
 
 namespace {
 
-// Positions parsed as one piece: the optimal parse's horizon and the block splitter's grain.
-constexpr uint32_t kSegmentLength = 16 * 1024;
+// Positions parsed as one segment: the optimal parse's horizon and the grain of the blocks.
+constexpr uint32_t kSegmentLength = 8 * 1024;
+static_assert(kSegmentLength <= kMaxBlockItems, "a chunk always fits in a block");
 // Readable bytes beyond a piece's data, for the eight-byte compares of the match finders.
 constexpr uint32_t kSlack = 8;
 
@@ -54,22 +56,76 @@ struct PieceOutput {
     BlockStats lastStats;
 };
 
-PieceOutput EncodePiece(const MethodFormat& format, const LevelParameters& level, const Piece& piece) {
-    PieceOutput output;
+// Parses the piece segment by segment, one chunk each. With models, a segment is priced by
+// the statistics of the block its first position fell in when the piece was parsed before
+// (blockEnds: where each of those blocks ends in the input).
+void ParsePiece(const MethodFormat& format, const LevelParameters& level, const Piece& piece,
+                const std::vector<BlockStats>* models, const std::vector<uint32_t>& blockEnds,
+                std::vector<Chunk>& chunks, std::vector<uint32_t>& chunkEnds) {
     std::unique_ptr<AnyParser> parser = MakeParser(format, level);
     const uint8_t* window = piece.bytes.data();
     std::visit([&](auto& p) { p.Prime(window, 0, piece.history, piece.end); }, *parser);
-    BitWriter bits;
-    BlockSplitter splitter(format, bits);
-    Chunk chunk;
-    chunk.items.reserve(kSegmentLength);
+    chunks.clear();
+    chunkEnds.clear();
+    size_t block = 0;
     for (uint32_t pos = piece.history; pos < piece.end;) {
         const uint32_t segmentEnd = std::min(piece.end, pos + kSegmentLength);
-        chunk.Clear();
-        pos = std::visit([&](auto& p) { return p.Parse(window, pos, segmentEnd, piece.end, chunk); }, *parser);
-        splitter.AddChunk(chunk.items.data(), static_cast<uint32_t>(chunk.items.size()), chunk.stats);
+        if (models != nullptr) {
+            while (blockEnds[block] <= pos) ++block;
+            std::visit(
+                [&](auto& p) {
+                    if constexpr (!std::is_same_v<std::decay_t<decltype(p)>, LazyParser>) p.SetModel((*models)[block]);
+                },
+                *parser);
+        }
+        chunks.emplace_back();
+        pos = std::visit([&](auto& p) { return p.Parse(window, pos, segmentEnd, piece.end, chunks.back()); }, *parser);
+        chunkEnds.push_back(pos);
     }
-    splitter.TakePending(output.lastItems, output.lastStats);
+}
+
+PieceOutput EncodePiece(const MethodFormat& format, const LevelParameters& level, const Piece& piece) {
+    std::vector<Chunk> chunks;
+    std::vector<uint32_t> chunkEnds;  // where each chunk's input ends
+    ParsePiece(format, level, piece, nullptr, {}, chunks, chunkEnds);
+    std::vector<uint32_t> blocks = PlanBlocks(chunks, format);  // each block's end, in chunks
+    std::vector<BlockStats> models;
+    std::vector<uint32_t> blockEnds;  // the same in input positions
+    for (int round = 1; round < level.pieceParses; ++round) {
+        // Parse again, each segment priced by the block the last parse put it in.
+        models.assign(blocks.size(), BlockStats{});
+        blockEnds.clear();
+        uint32_t first = 0;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            for (uint32_t c = first; c < blocks[b]; ++c) models[b].Add(chunks[c].stats);
+            blockEnds.push_back(chunkEnds[blocks[b] - 1]);
+            first = blocks[b];
+        }
+        ParsePiece(format, level, piece, &models, blockEnds, chunks, chunkEnds);
+        blocks = PlanBlocks(chunks, format);
+    }
+
+    PieceOutput output;
+    BitWriter bits;
+    BlockCode code;
+    std::vector<Item> items;
+    uint32_t first = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        items.clear();
+        BlockStats stats;
+        for (uint32_t c = first; c < blocks[b]; ++c) {
+            items.insert(items.end(), chunks[c].items.begin(), chunks[c].items.end());
+            stats.Add(chunks[c].stats);
+        }
+        first = blocks[b];
+        if (b + 1 == blocks.size()) {
+            output.lastItems = std::move(items);
+            output.lastStats = stats;
+            break;
+        }
+        BuildBlockCode(stats, format, code);
+        WriteBlock(bits, items.data(), static_cast<uint32_t>(items.size()), code, format);
+    }
     output.bits = bits.TotalBits();
     bits.PadToByte();
     output.bytes = bits.Bytes();

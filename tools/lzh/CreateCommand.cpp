@@ -364,7 +364,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     auto nothing = [](size_t) { return PackedMember{}; };
     for (const Placement& placement : placements) {
         if (placement.entry == kNoEntry) {
-            pipeline.Submit(nothing, [&, placement](PackedMember&) {
+            pipeline.SubmitHere(nothing, [&, placement](PackedMember&) {
                 if (ok) ok = keepOld(*placement.old);
             });
         } else {
@@ -376,7 +376,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
                                     if (ok) conclude(placement, WritePacked(writer, entry, packed, replacing, error));
                                 });
             } else {
-                pipeline.Submit(nothing, [&, placement, replacing](PackedMember&) {
+                pipeline.SubmitHere(nothing, [&, placement, replacing](PackedMember&) {
                     if (ok) conclude(placement, WriteNew(writer, entry, replacing, error));
                 });
             }

@@ -155,8 +155,8 @@ int RunExtract(const Request& request, const ToolContext& context) {
     // A member done with here and now, without decoding: it still waits for its turn.
     auto settle = [&](const archive::MemberHeader& member, const std::string& problem,
                       const std::vector<std::string>& notes = {}) {
-        pipeline.Submit([problem, notes](size_t) { return Verdict{problem, false, notes}; },
-                        [&conclude, member](Verdict& verdict) { conclude(member, verdict); });
+        pipeline.SubmitHere([problem, notes](size_t) { return Verdict{problem, false, notes}; },
+                            [&conclude, member](Verdict& verdict) { conclude(member, verdict); });
     };
     // Names made relative are said once per kind of prefix, as tar does.
     std::set<std::string> removedPrefixes;
@@ -277,7 +277,11 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     std::string why;
                     stops = loop.Provider(0)(why) == nullptr;
                 }
-                pipeline.Submit(decode, finish);
+                if (member.originalSize < kHandOffMinimum) {
+                    pipeline.SubmitHere(decode, finish);
+                } else {
+                    pipeline.Submit(decode, finish);
+                }
                 if (stops) pipeline.Drain();
                 continue;
             }

@@ -58,7 +58,11 @@ int RunTest(const Request& request, const ToolContext& context) {
             if (!request.quiet) std::printf("FAILED  %s\n", ShownName(member).c_str());
             loop.ReportMember(member, result.problem);
         };
-        pipeline.Submit(decode, verdict);
+        if (member.originalSize < kHandOffMinimum) {
+            pipeline.SubmitHere(decode, verdict);
+        } else {
+            pipeline.Submit(decode, verdict);
+        }
     }
     if (!stopped) pipeline.Drain();
     if (stopped) return kExitFailed;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lzh/AbnormalEnd.h"
 #include "tools/lzh/CommandLine.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/Report.h"
@@ -63,6 +64,7 @@ void PrintCommandHelp(const lzh::Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    lzh::ReportAbnormalEnd();
     lzh::ToolContext context;
     context.executablePath = argc > 0 ? argv[0] : "lzh";
 

@@ -163,6 +163,7 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
         !readAux(decoder.decodePositionCodes, decoder.decodePositionWidth, NoSpecialIndex, LZHDecode::TableKind::Positions)) {
         return false;
     }
+    CombineMatchEntries();
     LZHFastBits::Store({b.acc, b.count, b.pos}, entryPos, decoder);
     decoder.itemsLeft = static_cast<uint16_t>(items);
     return true;

@@ -14,6 +14,10 @@ namespace LZHDecode {
 //               also the extra bits that follow it (0 for a one-symbol table without extra bits)
 //   bits 8-17   the value: the symbol, or for a tree entry the tree node to walk from
 //   bits 24-28  a position code's extra bits (0 for every other symbol)
+//   bit 30      combined entry, in a symbol table: a match whose position code follows its
+//               symbol's code inside the table's index bits. Its length field counts the
+//               symbol's code, the position code and its extra bits, bits 24-28 hold the extra
+//               bits, and bits 18-22 the position code.
 //   bit 31      tree entry: the code is longer than the table's index bits
 // A value at or above TreeNodeLimit in a tree entry leads nowhere: decoding with it is
 // corrupt data. The all-zero entry marks a slot as not yet filled while a table is built.
@@ -28,6 +32,10 @@ inline constexpr uint32_t ValueMask = (1u << ValueBits) - 1;
 inline constexpr int ExtraShift = 24;
 inline constexpr int ExtraFieldBits = 5;
 inline constexpr uint32_t ExtraMask = (1u << ExtraFieldBits) - 1;
+inline constexpr int PositionCodeShift = 18;
+inline constexpr int PositionCodeFieldBits = 5;
+inline constexpr uint32_t PositionCodeMask = (1u << PositionCodeFieldBits) - 1;
+inline constexpr Entry CombinedFlag = 1u << 30;
 inline constexpr Entry TreeFlag = 1u << 31;
 
 // The extra bits of position code j: j - 1 of them below an implied leading 1, none for 0 and 1.
@@ -40,6 +48,12 @@ static_assert(LZHFormat::MaxCodeLength + MaxExtraBits <= static_cast<int>(Length
 static_assert(LengthBits <= ValueShift && ValueShift + ValueBits <= ExtraShift && ExtraShift + ExtraFieldBits < 31,
               "the fields do not overlap");
 static_assert(MaxExtraBits <= static_cast<int>(ExtraMask), "extra bit counts fit their field");
+static_assert(LZHFormat::MaxPositionCodes - 1 <= static_cast<int>(PositionCodeMask), "position codes fit their field");
+static_assert(ValueShift + ValueBits <= PositionCodeShift && PositionCodeShift + PositionCodeFieldBits <= ExtraShift &&
+                  ExtraShift + ExtraFieldBits <= 30,
+              "the fields of a combined entry do not overlap its flag or each other");
+static_assert(LZHFormat::SymbolTableBits + MaxExtraBits <= static_cast<int>(LengthMask),
+              "a combined entry's symbol code, position code and extra bits fit the length field");
 static_assert(LZHFormat::TreeNodeLimit <= static_cast<int>(ValueMask), "every tree node fits the value field");
 static_assert(LZHFormat::SymbolCount <= LZHFormat::TreeNodeLimit, "symbols lie below the tree nodes");
 
@@ -63,6 +77,14 @@ constexpr bool IsTree(Entry e) { return (e & TreeFlag) != 0; }
 constexpr uint32_t ValueOf(Entry e) { return (e >> ValueShift) & ValueMask; }
 constexpr int LengthOf(Entry e) { return static_cast<int>(e & LengthMask); }
 constexpr int ExtraOf(Entry e) { return static_cast<int>((e >> ExtraShift) & ExtraMask); }
+constexpr bool IsCombined(Entry e) { return (e & CombinedFlag) != 0; }
+constexpr uint32_t PositionCodeOf(Entry e) { return (e >> PositionCodeShift) & PositionCodeMask; }
+// A match symbol (its value and code length) joined with the entry of the position code that
+// follows it (a symbol entry of a position table).
+constexpr Entry CombinedEntry(uint32_t symbol, uint32_t symbolLength, Entry position) {
+    return CombinedFlag | (static_cast<uint32_t>(ExtraOf(position)) << ExtraShift) | (ValueOf(position) << PositionCodeShift) |
+           (symbol << ValueShift) | (symbolLength + static_cast<uint32_t>(LengthOf(position)));
+}
 // A literal's entry (not a tree entry, symbol below the match symbols), in one comparison.
 inline constexpr Entry FirstMatchEntry = SymbolEntry(LZHFormat::FirstMatchSymbol, 0);
 constexpr bool IsLiteral(Entry e) { return e < FirstMatchEntry; }

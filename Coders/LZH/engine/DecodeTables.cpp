@@ -96,6 +96,45 @@ LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, i
     return TableBuild::Built;
 }
 
+void LZHCoderFrozen::CombineMatchEntries() {
+    LZHDecode::Entry* const table = decoder.symbolLookup;
+    const LZHDecode::Entry* const positions = decoder.auxLookup;
+    constexpr uint32_t tableSize = 1u << SymbolTableBits;
+    // Every entry of a code of length len fills the 2^(SymbolTableBits - len) slots after the
+    // first, which is a multiple of that count; a tree entry fills one slot.
+    uint32_t k = 0;
+    while (k < tableSize) {
+        const LZHDecode::Entry e = table[k];
+        if (LZHDecode::IsTree(e)) {
+            ++k;
+            continue;
+        }
+        const int symbolBits = LZHDecode::LengthOf(e);
+        const int room = SymbolTableBits - symbolBits;  // index bits after the symbol's code
+        const uint32_t end = k + (1u << room);
+        if (LZHDecode::IsLiteral(e)) {
+            k = end;
+            continue;
+        }
+        // A match: its slots, in order, give the bits after its code. Where they begin a whole
+        // position code (one of a table entry, not longer than the bits left), the slots of
+        // that code take the combined entry; the others keep the match's own.
+        while (k < end) {
+            const uint32_t rest = (k << symbolBits) & (tableSize - 1);
+            const LZHDecode::Entry position = positions[rest >> (SymbolTableBits - AuxTableBits)];
+            const int codeBits = LZHDecode::LengthOf(position) - LZHDecode::ExtraOf(position);
+            if (LZHDecode::IsTree(position) || codeBits > room) {
+                ++k;
+                continue;
+            }
+            const LZHDecode::Entry combined =
+                LZHDecode::CombinedEntry(LZHDecode::ValueOf(e), static_cast<uint32_t>(symbolBits), position);
+            const uint32_t next = k + (1u << (room - codeBits));
+            for (; k < next; ++k) table[k] = combined;
+        }
+    }
+}
+
 bool LZHCoderFrozen::FailCorruptTable() {
     Fail(ResultCorruptData);
     return false;

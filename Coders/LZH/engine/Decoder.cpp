@@ -102,6 +102,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
             return StopAt(kSymbolPositionTable, r);
         }
         if (decoder.itemsLeft == 0 || !usable) break;
+        CombineMatchEntries();
         [[fallthrough]];
     case kSymbolLookup:
         --decoder.itemsLeft;

@@ -48,13 +48,18 @@ static_assert(MaxSymbolBits + AuxTableBits <= RefillBits, "a match symbol, then 
 static_assert(MaxPositionBits + SymbolTableBits <= RefillBits,
               "after the refill inside a match: its position code and extra bits, then the next symbol's lookup");
 static_assert(MaxCodeLength <= RefillBits, "a tree walk from a refill finds all of its code's bits loaded");
+// A combined entry (DecodeEntry.h): a match symbol and position code inside the table's index
+// bits, then the position's extra bits.
+constexpr int MaxCombinedBits = SymbolTableBits + MaxExtraBits;
+static_assert(MaxCombinedBits + SymbolTableBits <= RefillBits, "a combined match, then the next symbol's lookup");
+static_assert(MaxCombinedBits <= 32, "a combined match's bits are taken as one 32-bit value");
 static_assert(LiteralsPerRefill <= MaxMatch, "a run of literals stays within an item's output bound");
 static_assert(MaxPositionBits <= 32, "a position code and its extra bits are taken as one 32-bit value");
 
 // The byte budget. Between two checks of the bounds the last byte taken moves over the bits of
 // one item plus what the accumulator can newly hold: at most (MaxItemBits + AccumulatorBits)
 // / 8 bytes, rounded up, and a refill then reads the 8 bytes after it.
-constexpr int MaxItemBits = std::max(MaxSymbolBits + MaxPositionBits, LiteralsPerRefill * MaxSymbolBits);
+constexpr int MaxItemBits = std::max({MaxSymbolBits + MaxPositionBits, LiteralsPerRefill * MaxSymbolBits, MaxCombinedBits});
 constexpr int64_t FastInputMargin = (MaxItemBits + AccumulatorBits + 7) / 8 + LZHFastBits::RefillReadBytes;
 static_assert(FastInputMargin <= 32, "the margin stays a small part of an input block");
 
@@ -162,57 +167,73 @@ bool LZHCoderFrozen::DecodeItemsFast() {
             continue;
         }
 
-        uint32_t symbol = LZHDecode::ValueOf(entry);
-        int symbolBits = LZHDecode::LengthOf(entry);
-        if (LZHDecode::IsTree(entry)) {
-            const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << SymbolTableBits,
-                                                  SymbolTableBits, SymbolCount, decoder.treeLeft, decoder.treeRight, symbolBits);
-            if (found < 0) {
-                corrupt = true;
-                break;
+        int length = 0;
+        int32_t p = 0;
+        if (LZHDecode::IsCombined(entry)) {
+            // The match and its position in one entry: the next lookup follows one shift, as
+            // after a literal.
+            length = static_cast<int>(LZHDecode::ValueOf(entry)) - MatchSymbolOffset;
+            if (out + length > matchEnd) break;
+            const int itemBits = LZHDecode::LengthOf(entry);
+            const int extra = LZHDecode::ExtraOf(entry);
+            const uint32_t taken = static_cast<uint32_t>((acc >> 1) >> (63 - itemBits));
+            p = static_cast<int32_t>(LZHDecode::PositionBase(LZHDecode::PositionCodeOf(entry)) + (taken & ((1u << extra) - 1u)));
+            acc <<= itemBits;
+            count -= itemBits;
+            --items;
+        } else {
+            uint32_t symbol = LZHDecode::ValueOf(entry);
+            int symbolBits = LZHDecode::LengthOf(entry);
+            if (LZHDecode::IsTree(entry)) {
+                const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << SymbolTableBits, SymbolTableBits,
+                                                      SymbolCount, decoder.treeLeft, decoder.treeRight, symbolBits);
+                if (found < 0) {
+                    corrupt = true;
+                    break;
+                }
+                symbol = static_cast<uint32_t>(found);
             }
-            symbol = static_cast<uint32_t>(found);
-        }
-        if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {  // a literal with a long code
+            if (symbol < static_cast<uint32_t>(FirstMatchSymbol)) {  // a literal with a long code
+                acc <<= symbolBits;
+                count -= symbolBits;
+                --items;
+                ring[out++] = static_cast<uint8_t>(symbol);
+                entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
+                continue;
+            }
+            length = static_cast<int>(symbol) - MatchSymbolOffset;
+            // A match that does not fit is left to the resumable loop, its symbol unconsumed;
+            // the output never wraps here, so the bytes produced follow out.
+            if (out + length > matchEnd) break;
             acc <<= symbolBits;
             count -= symbolBits;
             --items;
-            ring[out++] = static_cast<uint8_t>(symbol);
-            entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
-            continue;
-        }
-        const int length = static_cast<int>(symbol) - MatchSymbolOffset;
-        // A match that does not fit is left to the resumable loop, its symbol unconsumed; the
-        // output never wraps here, so the bytes produced follow out.
-        if (out + length > matchEnd) break;
-        acc <<= symbolBits;
-        count -= symbolBits;
-        --items;
 
-        entry = positionTable[acc >> (AccumulatorBits - AuxTableBits)];
-        refill();
-        // A position code's entry carries its extra bits: code and extra bits go in one shift,
-        // and the extra bits are the low ones of the bits taken.
-        uint32_t j = LZHDecode::ValueOf(entry);
-        int positionBits = LZHDecode::LengthOf(entry);
-        int extra = LZHDecode::ExtraOf(entry);
-        if (LZHDecode::IsTree(entry)) {
-            int codeBits = 0;
-            const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << AuxTableBits, AuxTableBits,
-                                                  decoder.decodePositionCodes, decoder.treeLeft, decoder.treeRight, codeBits);
-            if (found < 0) {
-                corrupt = true;
-                break;
+            entry = positionTable[acc >> (AccumulatorBits - AuxTableBits)];
+            refill();
+            // A position code's entry carries its extra bits: code and extra bits go in one
+            // shift, and the extra bits are the low ones of the bits taken.
+            uint32_t j = LZHDecode::ValueOf(entry);
+            int positionBits = LZHDecode::LengthOf(entry);
+            int extra = LZHDecode::ExtraOf(entry);
+            if (LZHDecode::IsTree(entry)) {
+                int codeBits = 0;
+                const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << AuxTableBits, AuxTableBits,
+                                                      decoder.decodePositionCodes, decoder.treeLeft, decoder.treeRight, codeBits);
+                if (found < 0) {
+                    corrupt = true;
+                    break;
+                }
+                j = static_cast<uint32_t>(found);
+                extra = LZHDecode::PositionExtraBits(j);
+                positionBits = codeBits + extra;
             }
-            j = static_cast<uint32_t>(found);
-            extra = LZHDecode::PositionExtraBits(j);
-            positionBits = codeBits + extra;
+            // The top positionBits bits, in two shifts so that none is by 64 when it is 0.
+            const uint32_t taken = static_cast<uint32_t>((acc >> 1) >> (63 - positionBits));
+            p = static_cast<int32_t>(LZHDecode::PositionBase(j) + (taken & ((1u << extra) - 1u)));
+            acc <<= positionBits;
+            count -= positionBits;
         }
-        // The top positionBits bits, in two shifts so that none is by 64 when it is 0.
-        const uint32_t taken = static_cast<uint32_t>((acc >> 1) >> (63 - positionBits));
-        const int32_t p = static_cast<int32_t>(LZHDecode::PositionBase(j) + (taken & ((1u << extra) - 1u)));
-        acc <<= positionBits;
-        count -= positionBits;
         entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
 
         int32_t from = out - p - 1;

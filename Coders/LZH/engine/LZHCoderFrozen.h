@@ -104,6 +104,9 @@ private:
     // usable: the lengths read form a code (else the stream cannot go on).
     RoutineResult ReadAuxLengths(int m, int w, int special, LZHDecode::TableKind kind, bool& usable);
     RoutineResult ReadSymbolLengths(bool& usable);
+    // Once a block's symbol and position tables are built: match entries whose position code
+    // lies inside the symbol table's index bits become combined entries (DecodeEntry.h).
+    void CombineMatchEntries();
     // The symbol the next bits of nextBits code for (table, then tree), without consuming
     // them; -1 when the table and trees lead nowhere (corrupt data).
     int LookupCode(const LZHDecode::Entry* table, int m, int t) const;
