@@ -160,6 +160,18 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::AdvanceWindow() {
     return Done;
 }
 
+// AdvanceWindow's common case, without its resume handling: a step that is not the last of the
+// stretch. A suspended AdvanceWindow always waits with curPos at ShiftPos, so it is never
+// skipped here.
+inline bool LZHCoderFrozen::StepInsideStretch() {
+    if (encoder.curPos + 1 >= ShiftPos) return false;
+    ++encoder.curPos;
+    --encoder.lookahead;
+    RemoveOldString();
+    InsertString();
+    return true;
+}
+
 bool LZHCoderFrozen::TakeRefillBlock() {
     if (input.blockSize > encoder.fillNeed) {
         CopyBytes(encoder.window + encoder.fillIndex, input.blockData, static_cast<size_t>(encoder.fillNeed));
@@ -231,7 +243,9 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             step = kCompressAdvance;
             [[fallthrough]];
         case kCompressAdvance:
-            if (const RoutineResult r = AdvanceWindow(); r != Done) return stop(r, ResultInputConsumed);
+            if (!StepInsideStretch()) {
+                if (const RoutineResult r = AdvanceWindow(); r != Done) return stop(r, ResultInputConsumed);
+            }
             if (encoder.matchLen > encoder.lookahead) encoder.matchLen = encoder.lookahead;
             // Lazy matching: the previous position's match is used only if it is long enough
             // and the match here is not longer; equal lengths keep the earlier match.
@@ -271,7 +285,9 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             step = kCompressSkip;
             [[fallthrough]];
         case kCompressSkip:
-            if (const RoutineResult r = AdvanceWindow(); r != Done) return stop(r, ResultInputConsumed);
+            if (!StepInsideStretch()) {
+                if (const RoutineResult r = AdvanceWindow(); r != Done) return stop(r, ResultInputConsumed);
+            }
             --encoder.prevMatchLen;
             step = kCompressSkipNext;
             break;

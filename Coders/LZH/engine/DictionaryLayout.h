@@ -43,11 +43,10 @@ constexpr uint32_t ChainSelectBits = 2;
 constexpr uint32_t ChainCount = ChainSlotCount << ChainSelectBits;
 
 // The head of the chain of slot index s (slot number minus FirstChainSlot) for children of
-// parent. The selecting bits are taken from the product that spreads parent over the slots
-// (Dictionary.cpp), below the bits that choose the slot.
+// parent. The slot depends on every bit of parent (Dictionary.cpp), so its low bits alone
+// can pick the chain.
 inline uint32_t ChainIndex(uint32_t s, uint32_t parent) {
-    const uint32_t select = ((parent * 0x9E3779B1u) >> (32 - ChainSlotBits - ChainSelectBits)) & ((1u << ChainSelectBits) - 1);
-    return (s << ChainSelectBits) | select;
+    return (s << ChainSelectBits) | (parent & ((1u << ChainSelectBits) - 1));
 }
 
 constexpr uint32_t NodeCount = 2 * DictSize;       // NIL, internal nodes, leaves (and roots)

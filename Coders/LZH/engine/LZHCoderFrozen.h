@@ -168,20 +168,16 @@ private:
     uint16_t& chainHead(uint32_t slot, uint32_t parent) {
         return encoder.dictionary->chainHeads[LZHDictionary::ChainIndex(slot - LZHDictionary::FirstChainSlot, parent)];
     }
-    // n: a prev link; parent: that of the member whose predecessor it names.
+    // n: a prev link; parent: that of the member whose predecessor it names. With four chains
+    // to a slot most members are the first of their chain, so the jump is well predicted.
     uint16_t& chainNextOrHead(uint32_t n, uint32_t parent) {
-        // Chosen by a mask, not a jump: whether a member is the first of its chain is a coin
-        // toss. Both candidate addresses lie inside the block.
-        const uint32_t index = n & (LZHDictionary::FirstChainSlot - 1);
-        const uintptr_t member = reinterpret_cast<uintptr_t>(&encoder.dictionary->nodes[index].next);
-        const uintptr_t head =
-            reinterpret_cast<uintptr_t>(&encoder.dictionary->chainHeads[LZHDictionary::ChainIndex(index, parent)]);
-        const uintptr_t headMask = uintptr_t{0} - (n / LZHDictionary::FirstChainSlot);
-        return *reinterpret_cast<uint16_t*>((member & ~headMask) | (head & headMask));
+        if (n >= LZHDictionary::FirstChainSlot) return chainHead(n, parent);
+        return encoder.dictionary->nodes[n].next;
     }
 
     // ---------------------------------------------------------------- compressor (Compressor.cpp)
     RoutineResult AdvanceWindow();
+    bool StepInsideStretch();          // false: the step is AdvanceWindow's (a shift, or resumed)
     void ResetEncoderState();
     bool FirstFill();                  // false: the window wants more input before it starts
     bool TakeRefillBlock();            // false: the window still wants more input
