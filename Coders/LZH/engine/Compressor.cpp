@@ -155,8 +155,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::AdvanceWindow() {
         if (!TakeRefillBlock()) return Suspend(kAdvanceAwaitBlock);
         break;
     }
-    RemoveOldString();
-    InsertString();
+    AdvanceDictionary();
     return Done;
 }
 
@@ -167,8 +166,7 @@ inline bool LZHCoderFrozen::StepInsideStretch() {
     if (encoder.curPos + 1 >= ShiftPos) return false;
     ++encoder.curPos;
     --encoder.lookahead;
-    RemoveOldString();
-    InsertString();
+    AdvanceDictionary();
     return true;
 }
 

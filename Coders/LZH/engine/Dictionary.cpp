@@ -146,7 +146,7 @@ void LZHCoderFrozen::SplitEdge(uint16_t old) {
     LinkChild(node, encoder.window[encoder.curPos + encoder.matchLen], static_cast<uint16_t>(encoder.curPos));
 }
 
-void LZHCoderFrozen::InsertString() {
+inline void LZHCoderFrozen::InsertStringBody() {
     const uint8_t* const text = encoder.window;
     const int32_t pos = encoder.curPos;
     // The match so far, kept out of the members until the search ends.
@@ -232,7 +232,7 @@ void LZHCoderFrozen::InsertString() {
     chainNext(r) = leaf;
 }
 
-void LZHCoderFrozen::RemoveOldString() {
+inline void LZHCoderFrozen::RemoveOldStringBody() {
     const int32_t pos = encoder.curPos;
     const uint16_t leaf = static_cast<uint16_t>(pos);
     const uint16_t r = parentOf(leaf);
@@ -273,4 +273,13 @@ void LZHCoderFrozen::RemoveOldString() {
     parentOf(r) = Nil;
     chainNext(r) = encoder.freeHead;
     encoder.freeHead = r;
+}
+
+void LZHCoderFrozen::InsertString() { InsertStringBody(); }
+
+void LZHCoderFrozen::RemoveOldString() { RemoveOldStringBody(); }
+
+void LZHCoderFrozen::AdvanceDictionary() {
+    RemoveOldStringBody();
+    InsertStringBody();
 }

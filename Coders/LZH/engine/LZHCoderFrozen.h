@@ -155,6 +155,11 @@ private:
     void SplitEdge(uint16_t old);
     void InsertString();
     void RemoveOldString();
+    // The per-byte update of a step of the window, RemoveOldString then InsertString, as one
+    // call: the step's caller runs it for every byte.
+    void AdvanceDictionary();
+    void InsertStringBody();     // the bodies of the two, inlined into both their callers
+    void RemoveOldStringBody();
     // The fields of node, leaf or root n, laid out in DictionaryLayout.h. Chain slots
     // (2*DictSize and up) are reached through chainHead, or through chainNextOrHead where a
     // prev link may name a slot.
