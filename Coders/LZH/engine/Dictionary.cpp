@@ -106,7 +106,7 @@ void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
     chainPrev(t) = r;
     chainPrev(r) = static_cast<uint16_t>(slot);
     parentOf(r) = q;
-    childCount(q) = static_cast<uint8_t>(childCount(q) + 1);
+    childCount(q) = static_cast<uint16_t>(childCount(q) + 1);
     childXor(q) = static_cast<uint16_t>(childXor(q) ^ r);
 }
 
@@ -240,7 +240,7 @@ inline void LZHCoderFrozen::RemoveOldStringBody() {
 
     UnlinkFromChain(leaf);
     parentOf(leaf) = Nil;
-    childCount(r) = static_cast<uint8_t>(childCount(r) - 1);
+    childCount(r) = static_cast<uint16_t>(childCount(r) - 1);
     childXor(r) = static_cast<uint16_t>(childXor(r) ^ leaf);
     if (IsLeafOrRoot(r) || childCount(r) > 1) return;
 

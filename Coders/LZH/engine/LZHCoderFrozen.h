@@ -168,7 +168,7 @@ private:
     uint16_t& nodeDepth(uint32_t n) { return encoder.dictionary->nodes[n].depth; }
     uint16_t& nodePos(uint32_t n) { return encoder.dictionary->nodes[n].position; }
     uint16_t& chainPrev(uint32_t n) { return encoder.dictionary->chainPrev[n]; }
-    uint8_t& childCount(uint32_t n) { return encoder.dictionary->childCount[n]; }
+    uint16_t& childCount(uint32_t n) { return encoder.dictionary->childCount[n]; }
     uint16_t& childXor(uint32_t n) { return encoder.dictionary->childXor[n]; }
     uint16_t& chainHead(uint32_t slot, uint32_t parent) {
         return encoder.dictionary->chainHeads[LZHDictionary::ChainIndex(slot - LZHDictionary::FirstChainSlot, parent)];
