@@ -86,8 +86,6 @@ void LZHCoderFrozen::ResetDictionary() {
     for (uint32_t n = 0; n < LZHDictionary::ChainCount; ++n) encoder.dictionary->chainHeads[n] = Nil;
 }
 
-void LZHCoderFrozen::LinkChild(uint16_t q, uint8_t c, uint16_t r) { LinkChildInSlot(q, ChainSlot(q, c), r); }
-
 // The search looks a child up and, when there is none, files the new leaf in the same chain:
 // the slot is computed once for both.
 uint16_t LZHCoderFrozen::FindChildInSlot(uint16_t q, uint32_t slot) {
@@ -98,7 +96,9 @@ uint16_t LZHCoderFrozen::FindChildInSlot(uint16_t q, uint32_t slot) {
     return r;
 }
 
-void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
+// r becomes the first member of the chain of slot for children of q; the child count and
+// exclusive or of q are left to the caller.
+inline void LZHCoderFrozen::FileInChain(uint16_t q, uint32_t slot, uint16_t r) {
     uint16_t& head = chainHead(slot, q);
     const uint16_t t = head;
     head = r;
@@ -106,6 +106,10 @@ void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
     chainPrev(t) = r;
     chainPrev(r) = static_cast<uint16_t>(slot);
     parentOf(r) = q;
+}
+
+void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
+    FileInChain(q, slot, r);
     childCount(q) = static_cast<uint16_t>(childCount(q) + 1);
     childXor(q) = static_cast<uint16_t>(childXor(q) ^ r);
 }
@@ -132,8 +136,6 @@ inline void LZHCoderFrozen::TakeChainPlace(uint16_t old, uint16_t successor) {
 void LZHCoderFrozen::SplitEdge(uint16_t old) {
     const uint16_t node = encoder.freeHead;
     encoder.freeHead = chainNext(node);
-    childCount(node) = 0;
-    childXor(node) = 0;
 
     TakeChainPlace(old, node);
 
@@ -142,8 +144,12 @@ void LZHCoderFrozen::SplitEdge(uint16_t old) {
     parentOf(node) = parent;
     nodeDepth(node) = static_cast<uint16_t>(encoder.matchLen);
     nodePos(node) = static_cast<uint16_t>(encoder.curPos);
-    LinkChild(node, encoder.window[encoder.matchPos + encoder.matchLen], old);
-    LinkChild(node, encoder.window[encoder.curPos + encoder.matchLen], static_cast<uint16_t>(encoder.curPos));
+    // The new node's two children, old and the new leaf, set its count and exclusive or at once.
+    const uint16_t leaf = static_cast<uint16_t>(encoder.curPos);
+    FileInChain(node, ChainSlot(node, encoder.window[encoder.matchPos + encoder.matchLen]), old);
+    FileInChain(node, ChainSlot(node, encoder.window[encoder.curPos + encoder.matchLen]), leaf);
+    childCount(node) = 2;
+    childXor(node) = static_cast<uint16_t>(old ^ leaf);
 }
 
 inline void LZHCoderFrozen::InsertStringBody() {

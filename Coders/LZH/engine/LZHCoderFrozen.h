@@ -147,9 +147,9 @@ private:
 
     // ---------------------------------------------------------------- dictionary (Dictionary.cpp)
     void ResetDictionary();
-    void LinkChild(uint16_t q, uint8_t c, uint16_t r);
     uint16_t FindChildInSlot(uint16_t q, uint32_t slot);  // the child of q filed in slot, or NIL
     void LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r);
+    void FileInChain(uint16_t q, uint32_t slot, uint16_t r);   // LinkChildInSlot without the counts
     void UnlinkFromChain(uint16_t n);                          // n leaves its hash chain
     void TakeChainPlace(uint16_t old, uint16_t successor);     // successor stands where old stood
     void SplitEdge(uint16_t old);
