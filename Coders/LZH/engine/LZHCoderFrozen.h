@@ -138,6 +138,7 @@ private:
     // ---------------------------------------------------------------- block encoder (BlockEncoder.cpp)
     RoutineResult BufferItem(uint16_t symbol, uint16_t position);
     RoutineResult WriteBlock();
+    void WriteItemsFast();  // the block's items while the output chunk has room, without resume points
     void CountLengthCodeFrequencies();
     RoutineResult WriteSymbolLengths();
     RoutineResult WriteAuxLengths(int n, int countWidth, int special);
