@@ -4,7 +4,8 @@
 # workload a table: each command's mean time, its spread, its peak memory (maximum resident
 # set of the whole process, from one extra run) and how many times faster lzh is.
 #
-# Workloads, on each single large file of the shared corpus and on the corpus as one directory
+# Workloads, on each single large file of the shared corpus, on a very repetitive generated file
+# (bench/make-records.sh: 33 MB of structure-data records) and on the corpus as one directory
 # tree (all its files, one member each):
 #   - creating an archive: `lzh a` (default workers, and -j 1) against `jlha a` -lh5-, -lh6-,
 #     -lh7-; the ratio is against jlha -lh5-; archive sizes follow;
@@ -16,6 +17,7 @@
 # usage: bench/compare.sh [BUILD_DIR]
 #   BUILD_DIR defaults to build-bench (configured as a Release build when it has no lzh yet).
 #   FILES="dickens mr ooffice"  the single large corpus files (FILES= for none)
+#   RECORDS=1                   also the generated repetitive file (0: not)
 #   TREE=1                      also the corpus as one directory tree (0: not)
 #   METHODS="5"                 jlha methods of the archives `lzh t` and `lzh x` read (5, 6, 7)
 #   WORKERS=""                  -j for the parallel lzh runs (empty: lzh's default, one per core)
@@ -28,6 +30,7 @@ repo=$(pwd)
 
 build=${1:-build-bench}
 files=(${FILES-dickens mr ooffice})
+records=${RECORDS:-1}
 tree=${TREE:-1}
 methods=(${METHODS:-5})
 runs=${RUNS:-10}
@@ -162,6 +165,11 @@ workload() {
 for f in "${files[@]}"; do
   workload "$f" "$corpus" "$f"
 done
+if [ "$records" = 1 ]; then
+  mkdir "$work/generated"
+  bench/make-records.sh >"$work/generated/records"
+  workload "records" "$work/generated" records
+fi
 if [ "$tree" = 1 ]; then
   workload "the corpus tree" "$(dirname "$corpus")" "$(basename "$corpus")"
 fi
