@@ -24,6 +24,14 @@
 
 using namespace LZHFormat;
 
+// The per-byte update's bodies go into their callers whatever the compiler's size limits say:
+// a call for each of them costs more than the copies.
+#if defined(__GNUC__) || defined(__clang__)
+#define AlwaysInline [[gnu::always_inline]] inline
+#else
+#define AlwaysInline inline
+#endif
+
 namespace {
 
 constexpr uint16_t Nil = 0;
@@ -152,7 +160,7 @@ void LZHCoderFrozen::SplitEdge(uint16_t old) {
     childXor(node) = static_cast<uint16_t>(old ^ leaf);
 }
 
-inline void LZHCoderFrozen::InsertStringBody() {
+AlwaysInline void LZHCoderFrozen::InsertStringBody() {
     const uint8_t* const text = encoder.window;
     const int32_t pos = encoder.curPos;
     // The match so far, kept out of the members until the search ends.
@@ -238,7 +246,7 @@ inline void LZHCoderFrozen::InsertStringBody() {
     chainNext(r) = leaf;
 }
 
-inline void LZHCoderFrozen::RemoveOldStringBody() {
+AlwaysInline void LZHCoderFrozen::RemoveOldStringBody() {
     const int32_t pos = encoder.curPos;
     const uint16_t leaf = static_cast<uint16_t>(pos);
     const uint16_t r = parentOf(leaf);
