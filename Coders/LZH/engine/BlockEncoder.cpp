@@ -73,6 +73,31 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16
     return Done;
 }
 
+// BufferItem's common case, for the compression loop: an item that joins the current group,
+// with no observer to tell. False: nothing is done, and BufferItem takes the item.
+bool LZHCoderFrozen::BufferItemInGroup(uint16_t symbol, uint16_t position) {
+    const auto mask = static_cast<uint16_t>(encoder.flagMask >> 1);
+    if (mask == 0 || itemObserver != nullptr) return false;
+    encoder.flagMask = mask;
+    ++encoder.symbolFreq[symbol];
+    // The buffer is written last, through locals: its byte stores could otherwise be taken to
+    // change the encoder's fields.
+    uint8_t* const items = encoder.itemBuffer;
+    const uint32_t at = encoder.itemPos;
+    items[at] = static_cast<uint8_t>(symbol);
+    if (symbol < FirstMatchSymbol) {
+        encoder.itemPos = static_cast<uint16_t>(at + 1);
+        return true;
+    }
+    ++encoder.positionFreq[PositionBitLength(position)];
+    encoder.itemPos = static_cast<uint16_t>(at + 3);
+    const uint32_t flagAt = encoder.flagPos;
+    items[at + 1] = static_cast<uint8_t>(position >> 8);
+    items[at + 2] = static_cast<uint8_t>(position);
+    items[flagAt] = static_cast<uint8_t>(items[flagAt] | mask);
+    return true;
+}
+
 // ------------------------------------------------------------------------------ WriteBlock
 
 // Resume points of WriteBlock, in stream order, then its internal steps.

@@ -219,6 +219,17 @@ CoderResult LZHCoderFrozen::CompressBuffer(uint8_t* out, uint32_t outSize, uint3
     return EndBufferCall(result);
 }
 
+// The item of the previous position's match: symbol 256.. for lengths 3..; the position value
+// is the distance minus 1. The mask keeps it right across a window shift between finding the
+// match and emitting it.
+inline uint16_t LZHCoderFrozen::MatchSymbol() const {
+    return static_cast<uint16_t>(encoder.prevMatchLen + MatchSymbolOffset);
+}
+
+inline uint16_t LZHCoderFrozen::MatchPosition() const {
+    return static_cast<uint16_t>((encoder.curPos - encoder.prevMatchPos - 2) & (Dict - 1));
+}
+
 // Lazy matching over the window. A resumed call goes straight to the call that suspended; the
 // callee resumes itself from its own tag.
 CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
@@ -248,8 +259,18 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             // Lazy matching: the previous position's match is used only if it is long enough
             // and the match here is not longer; equal lengths keep the earlier match.
             if (encoder.matchLen > encoder.prevMatchLen || encoder.prevMatchLen < MatchThreshold) {
+                // An item inside a group is buffered here; the resumable step takes the rest.
+                if (BufferItemInGroup(encoder.window[encoder.curPos - 1], 0)) {
+                    step = kCompressNextPosition;
+                    break;
+                }
                 step = kCompressLiteral;
             } else {
+                if (BufferItemInGroup(MatchSymbol(), MatchPosition())) {
+                    --encoder.prevMatchLen;
+                    step = kCompressSkipNext;
+                    break;
+                }
                 step = kCompressMatch;
             }
             break;
@@ -262,12 +283,7 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             break;
 
         case kCompressMatch: {
-            // Symbol 256.. for lengths 3..; the position value is the distance minus 1. The
-            // mask keeps it right across a window shift between finding the match and emitting
-            // it.
-            const auto symbol = static_cast<uint16_t>(encoder.prevMatchLen + MatchSymbolOffset);
-            const auto position = static_cast<uint16_t>((encoder.curPos - encoder.prevMatchPos - 2) & (Dict - 1));
-            if (const RoutineResult r = BufferItem(symbol, position); r != Done) return stop(r, ResultOk);
+            if (const RoutineResult r = BufferItem(MatchSymbol(), MatchPosition()); r != Done) return stop(r, ResultOk);
             // Step over the rest of the match; curPos ends on the first byte after it.
             --encoder.prevMatchLen;
             step = kCompressSkipNext;

@@ -137,6 +137,7 @@ private:
 
     // ---------------------------------------------------------------- block encoder (BlockEncoder.cpp)
     RoutineResult BufferItem(uint16_t symbol, uint16_t position);
+    bool BufferItemInGroup(uint16_t symbol, uint16_t position);  // false: BufferItem's case
     RoutineResult WriteBlock();
     void WriteItemsFast();  // the block's items while the output chunk has room, without resume points
     void CountLengthCodeFrequencies();
@@ -189,6 +190,8 @@ private:
     bool TakeRefillBlock();            // false: the window still wants more input
     void ReleaseBlock();               // the current block is used up
     CoderResult RunCompressLoop(int32_t tag);
+    uint16_t MatchSymbol() const;    // the item of the previous position's match
+    uint16_t MatchPosition() const;
 
     // ================================================================ state
     CoderResult status = ResultOk;
