@@ -294,7 +294,7 @@ void LZHCoderFrozen::WriteItemsFast() {
     // The pending bits of the partial byte, in the low `count` bits of acc.
     int count = 8 - encoder.bitsFree;
     uint64_t acc = static_cast<uint64_t>(encoder.bitBuffer >> encoder.bitsFree);
-    auto put = [&](int n, uint32_t value) {
+    auto put = [&](int n, uint64_t value) {
         acc = (acc << n) | value;
         count += n;
         while (count >= 8) {
@@ -314,13 +314,17 @@ void LZHCoderFrozen::WriteItemsFast() {
             flags <<= 1;
         }
         if ((flags & FirstItemFlag) != 0) {
+            // The symbol code, the position's code and its extra bits go in as one value.
             const int symbol = items[readPos] + FirstMatchSymbol;
-            put(encoder.symbolLen[symbol], encoder.symbolCode[symbol]);
             const auto position = static_cast<uint16_t>(items[readPos + 1] << 8 | items[readPos + 2]);
             readPos += 3;
             const uint16_t bits = PositionBitLength(position);
-            put(encoder.auxLen[bits], encoder.auxCode[bits]);
-            if (bits >= 2) put(bits - 1, position & ((1u << (bits - 1)) - 1));
+            const int extraBits = bits >= 2 ? bits - 1 : 0;
+            const int codeBits = encoder.auxLen[bits];
+            const uint64_t value = (static_cast<uint64_t>(encoder.symbolCode[symbol]) << (codeBits + extraBits)) |
+                                   (static_cast<uint64_t>(encoder.auxCode[bits]) << extraBits) |
+                                   (position & ((1u << extraBits) - 1));
+            put(encoder.symbolLen[symbol] + codeBits + extraBits, value);
         } else {
             const int symbol = items[readPos++];
             put(encoder.symbolLen[symbol], encoder.symbolCode[symbol]);
