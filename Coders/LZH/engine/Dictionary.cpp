@@ -186,7 +186,10 @@ AlwaysInline void LZHCoderFrozen::InsertStringBody() {
             nodePos(t) = static_cast<uint16_t>(pos);
             t = parentOf(t);
         }
-        if (!IsLeafOrRoot(t)) nodePos(t) = static_cast<uint16_t>(pos | PendingFlag);
+        // t is an internal node, whose position becomes pending, or a root, which keeps its
+        // own; the store is made either way, without a branch.
+        uint16_t& last = nodePos(t);
+        last = IsLeafOrRoot(t) ? last : static_cast<uint16_t>(pos | PendingFlag);
     } else {
         q = static_cast<uint16_t>(Dict + text[pos]);
         const uint32_t slot = ChainSlot(q, text[pos + 1]);
