@@ -272,11 +272,12 @@ AlwaysInline void LZHCoderFrozen::RemoveOldStringBody() {
         nodePos(q) = static_cast<uint16_t>(s | Dict);
         q = parentOf(q);
     }
-    if (!IsLeafOrRoot(q)) {
-        const uint16_t u = static_cast<uint16_t>(WindowIndex(nodePos(q), pos));
-        if (u > s) s = u;
-        nodePos(q) = static_cast<uint16_t>(s | Dict | PendingFlag);
-    }
+    // q, the first one not pending, becomes pending with the most recent position, unless it is
+    // a root: a root keeps its own, stored back without a branch.
+    uint16_t& last = nodePos(q);
+    const uint16_t u = static_cast<uint16_t>(WindowIndex(last, pos));
+    if (u > s) s = u;
+    last = IsLeafOrRoot(q) ? last : static_cast<uint16_t>(s | Dict | PendingFlag);
 
     // The remaining child (the exclusive or of one number) takes r's place in r's chain;
     // depths are absolute, so the merged edge needs no relabelling.
