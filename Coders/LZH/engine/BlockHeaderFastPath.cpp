@@ -132,14 +132,15 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
         while (i < n) {
             if (!b.Refill()) return false;
             const LZHDecode::Entry e = decoder.auxLookup[b.Peek(AuxTableBits)];
+            // A table entry's length is its code's; the walk gives a longer code's.
             int x = static_cast<int>(LZHDecode::ValueOf(e));
+            int codeBits = LZHDecode::LengthOf(e);
             if (LZHDecode::IsTree(e)) {
-                int length = 0;
                 x = LZHDecode::WalkTree(e, static_cast<uint32_t>(b.acc >> 32) << AuxTableBits, AuxTableBits, LengthCodeCount,
-                                        decoder.treeLeft, decoder.treeRight, length);
+                                        decoder.treeLeft, decoder.treeRight, codeBits);
                 if (x < 0) return false;
             }
-            b.Consume(decoder.readAuxLen[x]);
+            b.Consume(codeBits);
             int run = 1;
             if (x > LengthSymbolOffset) {
                 if (i >= MaxSymbolLengths) return false;

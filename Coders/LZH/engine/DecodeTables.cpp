@@ -85,7 +85,17 @@ LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, i
     uint32_t next[MaxCodeLength + 1];
     next[1] = 0;
     for (int len = 1; len < MaxCodeLength; ++len) next[len + 1] = next[len] + count[len];
-    for (s = 0; s < m; ++s) {
+    // Four lengths at a time, so that the runs of zero lengths pass quickly.
+    for (s = 0; s + 4 <= m; s += 4) {
+        uint64_t four;
+        std::memcpy(&four, lengths + s, sizeof four);
+        if (four == 0) continue;
+        for (int j = s; j < s + 4; ++j) {
+            const int len = lengths[j];
+            if (len != 0) sorted[next[len]++] = static_cast<uint16_t>(j);
+        }
+    }
+    for (; s < m; ++s) {
         const int len = lengths[s];
         if (len != 0) sorted[next[len]++] = static_cast<uint16_t>(s);
     }
