@@ -5,11 +5,11 @@
 // before the expected size. It reads the block's tables as the resumable routines do, and a
 // code that leads nowhere fails the run here as it would there.
 //
-// Entry bounds, checked before every item (the bit and byte budgets behind them are checked
-// by the static_asserts below):
+// Entry bounds, checked before every pass of the loop: a run of up to LiteralsPerRefill
+// literals, or one literal and an item of another kind, or one such item alone (the bit and
+// byte budgets behind them are checked by the static_asserts below):
 //   - itemsLeft >= LiteralsPerRefill: the block's three decoding tables are in place, and a
-//     run of literals never passes the block's last item (the resumable loop decodes the last
-//     few);
+//     pass never passes the block's last item (the resumable loop decodes the last few);
 //   - at least FastInputMargin unread bytes are left in inputCopy after inputPos;
 //   - a run of LiteralsPerRefill literals neither fills the ring nor passes the expected size;
 //   - a match is decoded here only when its copy, CopyOverrun bytes past its end included,
@@ -48,18 +48,27 @@ static_assert(MaxSymbolBits + AuxTableBits <= RefillBits, "a match symbol, then 
 static_assert(MaxPositionBits + SymbolTableBits <= RefillBits,
               "after the refill inside a match: its position code and extra bits, then the next symbol's lookup");
 static_assert(MaxCodeLength <= RefillBits, "a tree walk from a refill finds all of its code's bits loaded");
+// A literal of a table entry may be followed, from the same refill, by an item of another kind:
+// the bits of that item's first part (below) come after the literal's.
+constexpr int LiteralBits = SymbolTableBits;
+static_assert(LiteralBits + MaxSymbolBits + SymbolTableBits <= RefillBits,
+              "a literal, then a literal with a long code (its tree walk), then the next symbol's lookup");
+static_assert(LiteralBits + MaxSymbolBits + AuxTableBits <= RefillBits,
+              "a literal, then a match symbol, then its position code's lookup");
 // A combined entry (DecodeEntry.h): a match symbol and position code inside the table's index
 // bits, then the position's extra bits.
 constexpr int MaxCombinedBits = SymbolTableBits + MaxExtraBits;
-static_assert(MaxCombinedBits + SymbolTableBits <= RefillBits, "a combined match, then the next symbol's lookup");
+static_assert(LiteralBits + MaxCombinedBits + SymbolTableBits <= RefillBits,
+              "a literal, then a combined match, then the next symbol's lookup");
 static_assert(MaxCombinedBits <= 32, "a combined match's bits are taken as one 32-bit value");
 static_assert(LiteralsPerRefill <= MaxMatch, "a run of literals stays within an item's output bound");
 static_assert(MaxPositionBits <= 32, "a position code and its extra bits are taken as one 32-bit value");
 
 // The byte budget. Between two checks of the bounds the last byte taken moves over the bits of
-// one item plus what the accumulator can newly hold: at most (MaxItemBits + AccumulatorBits)
+// one pass plus what the accumulator can newly hold: at most (MaxItemBits + AccumulatorBits)
 // / 8 bytes, rounded up, and a refill then reads the 8 bytes after it.
-constexpr int MaxItemBits = std::max({MaxSymbolBits + MaxPositionBits, LiteralsPerRefill * MaxSymbolBits, MaxCombinedBits});
+constexpr int MaxItemBits =
+    std::max({LiteralBits + MaxSymbolBits + MaxPositionBits, LiteralsPerRefill * MaxSymbolBits, LiteralBits + MaxCombinedBits});
 constexpr int64_t FastInputMargin = (MaxItemBits + AccumulatorBits + 7) / 8 + LZHFastBits::RefillReadBytes;
 static_assert(FastInputMargin <= 32, "the margin stays a small part of an input block");
 
@@ -149,13 +158,14 @@ bool LZHCoderFrozen::DecodeItemsFast() {
 
     // The next symbol's entry is always looked up as soon as its bits are in place (the
     // "preloads" below), before the refill or the match copy that comes first, so that the
-    // table load overlaps them. Every way through the loop starts with a refill.
+    // table load overlaps them. Every pass of the loop starts with a refill.
     LZHDecode::Entry entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
     do {
         refill();
         if (LZHDecode::IsLiteral(entry)) {
             // Up to LiteralsPerRefill literals, each followed by the next preload; the loop's
-            // bounds leave room for all of them.
+            // bounds leave room for all of them. A run cut short by an item of another kind
+            // goes on with that item, from the same refill.
             int more = LiteralsPerRefill;
             do {
                 acc <<= LZHDecode::LengthOf(entry);
@@ -164,7 +174,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 ring[out++] = LZHDecode::LiteralOf(entry);
                 entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
             } while (--more != 0 && LZHDecode::IsLiteral(entry));
-            continue;
+            if (more == 0) continue;
         }
 
         int length = 0;
