@@ -110,6 +110,33 @@ inline void CopyHalfPieces(uint8_t* dst, const uint8_t* src, int length) {
     std::memcpy(dst + length, ahead, CopyPiece);
 }
 
+// The same for a source 1 to 7 bytes before dst: the first 8 bytes go in two 4-byte steps
+// that repeat the pattern (the first byte by byte), and leave the source a whole number of
+// patterns, at least 8 bytes, behind; 8-byte pieces follow.
+inline void CopyNearPieces(uint8_t* dst, const uint8_t* src, int length) {
+    // Indexed by the distance: the source's step after the first 4 bytes, and after the next 4.
+    static constexpr int8_t firstStep[8] = {0, 1, 2, 1, 0, 4, 4, 4};
+    static constexpr int8_t secondStep[8] = {0, 0, 0, 1, 4, -1, -2, -3};
+    uint8_t ahead[CopyPiece];
+    std::memcpy(ahead, dst + length, CopyPiece);
+    const ptrdiff_t distance = dst - src;
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+    dst[3] = src[3];
+    src += firstStep[distance];
+    uint32_t half;
+    std::memcpy(&half, src, sizeof half);
+    std::memcpy(dst + 4, &half, sizeof half);
+    src += secondStep[distance];
+    for (int k = 8; k < length; k += 8) {
+        uint64_t piece;
+        std::memcpy(&piece, src + k - 8, sizeof piece);
+        std::memcpy(dst + k, &piece, sizeof piece);
+    }
+    std::memcpy(dst + length, ahead, CopyPiece);
+}
+
 // A match whose source and destination do not wrap, and both stay CopyOverrun bytes clear of
 // the ring's end.
 inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
@@ -118,9 +145,11 @@ inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
         CopyPieces(dst, src, length);
     } else if (distance >= 8) {
         CopyHalfPieces(dst, src, length);
-    } else {
-        for (int k = 0; k < length; ++k) dst[k] = src[k];
+    } else if (distance != 0) {
+        CopyNearPieces(dst, src, length);
     }
+    // A source at dst itself (a distance of the whole ring): a forward byte copy leaves the
+    // bytes of the ring's previous turn as they are.
 }
 
 }  // namespace
