@@ -20,6 +20,7 @@
 // next 16 bits, whole bytes read ahead are given back by moving inputPos back, and pendingByte /
 // pendingBits hold the rest of the last byte taken.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -152,6 +153,20 @@ inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
     // bytes of the ring's previous turn as they are.
 }
 
+// Per position code: the position before its extra bits, and the mask of its extra bits among
+// the low bits taken with it.
+struct PositionStart {
+    uint32_t base;
+    uint32_t extraMask;
+};
+constexpr auto PositionStarts = [] {
+    std::array<PositionStart, LZHDecode::PositionCodeMask + 1> starts{};
+    for (uint32_t j = 0; j < LZHFormat::MaxPositionCodes; ++j) {
+        starts[j] = {LZHDecode::PositionBase(j), (1u << LZHDecode::PositionExtraBits(j)) - 1u};
+    }
+    return starts;
+}();
+
 }  // namespace
 
 bool LZHCoderFrozen::DecodeItemsFast() {
@@ -214,9 +229,9 @@ bool LZHCoderFrozen::DecodeItemsFast() {
             length = static_cast<int>(LZHDecode::ValueOf(entry)) - MatchSymbolOffset;
             if (out + length > matchEnd) break;
             const int itemBits = LZHDecode::LengthOf(entry);
-            const int extra = LZHDecode::ExtraOf(entry);
             const uint32_t taken = static_cast<uint32_t>((acc >> 1) >> (63 - itemBits));
-            p = static_cast<int32_t>(LZHDecode::PositionBase(LZHDecode::PositionCodeOf(entry)) + (taken & ((1u << extra) - 1u)));
+            const PositionStart& start = PositionStarts[LZHDecode::PositionCodeOf(entry)];
+            p = static_cast<int32_t>(start.base + (taken & start.extraMask));
             acc <<= itemBits;
             count -= itemBits;
             --items;
