@@ -4,10 +4,12 @@
 # workload a table: each command's mean time, its spread, its peak memory (maximum resident
 # set of the whole process, from one extra run) and how many times faster lzh is.
 #
-# Workloads, on each single large file of the shared corpus and on the corpus as one directory
+# Workloads, on each single large file of the shared corpus, on a very repetitive generated file
+# (bench/make-records.sh: 33 MB of structure-data records) and on the corpus as one directory
 # tree (all its files, one member each):
-#   - creating an archive: `lzh a` (default workers, and -j 1) against `jlha a` -lh5-, -lh6-,
-#     -lh7-; the ratio is against jlha -lh5-; archive sizes follow;
+#   - creating an archive: `lzh a` (default workers, and -j 1; the plug-in's -lh6- stream, and
+#     the tool's own -o5 and -o7 at the default level and -o7 --best) against `jlha a` -lh5-,
+#     -lh6-, -lh7-; the ratios are against jlha -lh5- and jlha -lh7-; archive sizes follow;
 #   - testing a jlha-made archive: `lzh t` (default workers, and -j 1) against `bsdtar -xOf`,
 #     `7zz t` and `lhasa t`; the ratio is against the fastest peer;
 #   - extracting it: `lzh x` (default workers, and -j 1) against `bsdtar -xf`, `7zz x` and
@@ -16,6 +18,7 @@
 # usage: bench/compare.sh [BUILD_DIR]
 #   BUILD_DIR defaults to build-bench (configured as a Release build when it has no lzh yet).
 #   FILES="dickens mr ooffice"  the single large corpus files (FILES= for none)
+#   RECORDS=1                   also the generated repetitive file (0: not)
 #   TREE=1                      also the corpus as one directory tree (0: not)
 #   METHODS="5"                 jlha methods of the archives `lzh t` and `lzh x` read (5, 6, 7)
 #   WORKERS=""                  -j for the parallel lzh runs (empty: lzh's default, one per core)
@@ -28,6 +31,7 @@ repo=$(pwd)
 
 build=${1:-build-bench}
 files=(${FILES-dickens mr ooffice})
+records=${RECORDS:-1}
 tree=${TREE:-1}
 methods=(${METHODS:-5})
 runs=${RUNS:-10}
@@ -102,10 +106,16 @@ compare() {
           if (ref == 0 || (reference == "fastest-peer" && mean[i] < mean[ref])) ref = i
           if (reference == "first-peer" && ref != 0) break
         }
-        printf "  %-24s %10s %9s %10s %s\n", "command", "mean ms", "+- ms", "peak kB", "faster than " name[ref]
+        # A second reference for the create tables: jlha -lh7-, which -o7 is measured against.
+        second = 0
+        for (i = 1; i <= NR; i++) if (name[i] == "jlha a -lh7-") second = i
+        header = sprintf("  %-24s %10s %9s %10s %s", "command", "mean ms", "+- ms", "peak kB", "faster than " name[ref])
+        if (second != 0) header = header "   than " name[second]
+        print header
         for (i = 1; i <= NR; i++) {
-          ratio = mean[ref] / mean[i]
-          printf "  %-24s %10.1f %9.1f %10d %7.2fx\n", name[i], mean[i] * 1000, sd[i] * 1000, peak[i], ratio
+          line = sprintf("  %-24s %10.1f %9.1f %10d %7.2fx", name[i], mean[i] * 1000, sd[i] * 1000, peak[i], mean[ref] / mean[i])
+          if (second != 0) line = line sprintf("   %7.2fx", mean[second] / mean[i])
+          print line
         }
       }'
 }
@@ -122,18 +132,24 @@ workload() {
     "rm -f $work/create/*.lzh" first-peer \
     "lzh a" "cd $from && $lzh a -q $jobs $work/create/lzh.lzh $sources" \
     "lzh a -j 1" "cd $from && $lzh a -q -j 1 $work/create/lzh1.lzh $sources" \
+    "lzh a -o5" "cd $from && $lzh a -q -o5 $jobs $work/create/o5.lzh $sources" \
+    "lzh a -o7" "cd $from && $lzh a -q -o7 $jobs $work/create/o7.lzh $sources" \
+    "lzh a -o7 --best" "cd $from && $lzh a -q -o7 --best $jobs $work/create/o7best.lzh $sources" \
     "jlha a -lh5-" "cd $from && jlha a2o5q $work/create/jlha5.lzh $sources" \
     "jlha a -lh6-" "cd $from && jlha a2o6q $work/create/jlha6.lzh $sources" \
     "jlha a -lh7-" "cd $from && jlha a2o7q $work/create/jlha7.lzh $sources"
 
   rm -f "$work/create/"*.lzh
   (cd "$from" && "$lzh" a -q $jobs "$work/create/lzh.lzh" $sources)
+  (cd "$from" && "$lzh" a -q -o5 $jobs "$work/create/o5.lzh" $sources)
+  (cd "$from" && "$lzh" a -q -o7 $jobs "$work/create/o7.lzh" $sources)
+  (cd "$from" && "$lzh" a -q -o7 --best $jobs "$work/create/o7best.lzh" $sources)
   for m in 5 6 7; do (cd "$from" && jlha a2o${m}q "$work/create/jlha$m.lzh" $sources >/dev/null); done
   echo "  archive sizes:"
-  for a in lzh jlha5 jlha6 jlha7; do
+  for a in lzh o5 o7 o7best jlha5 jlha6 jlha7; do
     awk -v name="$a" -v s="$(size "$work/create/$a.lzh")" -v o="$original" \
-      -v j="$(size "$work/create/jlha5.lzh")" \
-      'BEGIN { printf "    %-6s %10d bytes  %5.1f%% of the original  %5.3f x jlha -lh5-\n", name, s, s * 100 / o, s / j }'
+      -v j="$(size "$work/create/jlha5.lzh")" -v k="$(size "$work/create/jlha7.lzh")" \
+      'BEGIN { printf "    %-6s %10d bytes  %5.1f%% of the original  %5.3f x jlha -lh5-  %5.3f x jlha -lh7-\n", name, s, s * 100 / o, s / j, s / k }'
   done
 
   for m in "${methods[@]}"; do
@@ -162,6 +178,11 @@ workload() {
 for f in "${files[@]}"; do
   workload "$f" "$corpus" "$f"
 done
+if [ "$records" = 1 ]; then
+  mkdir "$work/generated"
+  bench/make-records.sh >"$work/generated/records"
+  workload "records" "$work/generated" records
+fi
 if [ "$tree" = 1 ]; then
   workload "the corpus tree" "$(dirname "$corpus")" "$(basename "$corpus")"
 fi

@@ -33,9 +33,18 @@ TEST(WrongCrc16, PiecesGiveTheSameValueAsTheWhole) {
     }
 }
 
-// The register fed one bit at a time: the definition the table-driven code must agree with.
-uint16_t BitwiseCrc(const uint8_t* data, size_t size) {
-    uint16_t crc = 0;
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+    std::vector<uint8_t> data(size);
+    for (uint8_t& byte : data) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 24);
+    }
+    return data;
+}
+
+// The register fed one bit at a time from a given value: the definition the table-driven and
+// folding code must agree with, for calls that start a CRC (from 0) and those that continue one.
+uint16_t BitwiseCrcFrom(uint16_t crc, const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) {
         crc = static_cast<uint16_t>(crc ^ data[i]);
         for (int bit = 0; bit < 8; ++bit) {
@@ -46,39 +55,14 @@ uint16_t BitwiseCrc(const uint8_t* data, size_t size) {
 }
 
 TEST(WrongCrc16, EveryLengthAndAlignmentAgreesWithTheBitwiseRegister) {
-    std::vector<uint8_t> data(64);
-    uint32_t seed = 12345;
-    for (uint8_t& byte : data) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(seed >> 24);
-    }
+    const std::vector<uint8_t> data = RandomBytes(64, 12345);
     for (size_t offset = 0; offset < 8; ++offset) {
         for (size_t length = 0; offset + length <= data.size(); ++length) {
             EXPECT_EQ(archive::Crc16::Of(data.data() + offset, length),
-                      BitwiseCrc(data.data() + offset, length))
+                      BitwiseCrcFrom(0, data.data() + offset, length))
                 << "offset " << offset << ", length " << length;
         }
     }
-}
-
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
-    std::vector<uint8_t> data(size);
-    for (uint8_t& byte : data) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(seed >> 24);
-    }
-    return data;
-}
-
-// The register fed from a given value; the definition for calls that continue a CRC.
-uint16_t BitwiseCrcFrom(uint16_t crc, const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        crc = static_cast<uint16_t>(crc ^ data[i]);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = static_cast<uint16_t>((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
-        }
-    }
-    return crc;
 }
 
 // Lengths around every step of the kernels (8-byte slices, 16-byte lanes, 64-byte strides, the

@@ -175,7 +175,8 @@ class WriteErrors : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string large;
-        while (large.size() < 300000) large += "line " + std::to_string(large.size() % 977) + " of a large file\n";
+        // Over 1 MiB: with several workers its file is written by a thread of its own.
+        while (large.size() < 1200000) large += "line " + std::to_string(large.size() % 977) + " of a large file\n";
         WriteFile(work / "src/large.txt", large);
         WriteFile(work / "src/small.txt", std::string(5000, 's'));
         WriteFile(work / "src/tiny.txt", "fits\n");

@@ -37,10 +37,11 @@ protected:
         source = work / "source";
         names = MakeSourceTree(source);
         // More members than workers, of very different sizes, so that later members finish
-        // before earlier ones.
+        // before earlier ones; the first is large enough to be written by a thread of its own.
         for (int i = 0; i < 12; ++i) {
             std::string text;
-            for (int line = 0; line < 40 * (12 - i) * (12 - i); ++line) {
+            const int lines = i == 0 ? 60000 : 40 * (12 - i) * (12 - i);
+            for (int line = 0; line < lines; ++line) {
                 text += "member " + std::to_string(i) + " line " + std::to_string(line * 7 % 1000) + "\n";
             }
             const std::string name = "m" + std::to_string(i) + ".txt";
@@ -52,18 +53,18 @@ protected:
         members = Members(clean);
         ASSERT_GT(members.size(), 16u);
 
-        // Damage in the data of two members, one early and one late, and a copy of that with
-        // its end cut off inside the last member's header.
+        // Damage in the data of three members, one early, one late and the large one, and a
+        // copy of that with its end cut off inside the last member's header.
         std::string bytes = ReadFile(clean);
         int damagedCount = 0;
         for (const archive::MemberHeader& member : members) {
-            const bool wanted = member.path == "alice29.txt" || member.path == "m3.txt";
+            const bool wanted = member.path == "alice29.txt" || member.path == "m3.txt" || member.path == "m0.txt";
             if (!wanted || member.packedSize < 100) continue;
             const uint64_t at = member.dataOffset + member.packedSize / 2;
             bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
             ++damagedCount;
         }
-        ASSERT_EQ(damagedCount, 2);
+        ASSERT_EQ(damagedCount, 3);
         damaged = work / "damaged.lzh";
         WriteFile(damaged, bytes);
         cut = work / "cut.lzh";
@@ -108,11 +109,12 @@ TEST_F(ParallelMembers, TestPrintsTheSameAsOneWorker) {
     EXPECT_TRUE(bad.Exited(1)) << bad.Describe();
     EXPECT_NE(bad.out.find("FAILED  alice29.txt"), std::string::npos) << bad.out;
     EXPECT_NE(bad.out.find("FAILED  m3.txt"), std::string::npos) << bad.out;
-    EXPECT_NE(bad.err.find("2 failed"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.out.find("FAILED  m0.txt"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.err.find("3 failed"), std::string::npos) << bad.err;
 
     const RunResult ended = Compare({"t", cut}, "cut");
     EXPECT_TRUE(ended.Exited(1)) << ended.Describe();
-    EXPECT_NE(ended.err.find("3 failed"), std::string::npos) << ended.err;
+    EXPECT_NE(ended.err.find("4 failed"), std::string::npos) << ended.err;
 }
 
 // Every entry below dir with the bytes of each file ("" for directories, "-> target" for links).
@@ -149,6 +151,9 @@ TEST_F(ParallelMembers, ExtractWritesAndPrintsTheSameAsOneWorker) {
             EXPECT_TRUE(plain.Exited(1)) << plain.Describe();
             EXPECT_EQ(trees["last"].count("alice29.txt"), 0u);
             EXPECT_EQ(trees["last"].count("m3.txt"), 0u);
+            EXPECT_EQ(trees["last"].count("m0.txt"), 0u);
+        } else {
+            EXPECT_EQ(trees["last"].count("m0.txt"), 1u);
         }
         EXPECT_EQ(trees["last"].size(), ListTree(out).size());
         for (const auto& [name, bytes] : trees["last"]) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 
+#include "tools/archive/BackgroundWriter.h"
 #include "tools/archive/GatheredWriter.h"
 #include "tools/archive/MemberDecoder.h"
 #include "tools/archive/MemberPath.h"
@@ -38,6 +39,12 @@ constexpr size_t kPendingPerWorker = 4;
 
 // Each worker gathers a file's data into writes of this size (see GatheredWriter).
 constexpr size_t kWriteGatherSize = 128 * 1024;
+
+// With several workers, a file of at least this size is written by a thread of its own while
+// its member is decoded (see BackgroundWriter), from a second buffer of kWriteGatherSize.
+// Below it, starting the thread would cost more than the overlap saves. With -j 1 everything
+// stays on the one thread.
+constexpr uint64_t kBackgroundWriteSize = 1024 * 1024;
 
 // Paths of the members whose files are being decoded, compared without regard to letter case
 // (the tree may be on a file system that ignores it; a needless wait costs only time).
@@ -233,13 +240,15 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     continue;
                 }
                 inFlight.Add(components);
-                auto decode = [&loop, &gatherBuffers, member, marked](size_t worker) {
+                auto decode = [&loop, &gatherBuffers, workers, member, marked](size_t worker) {
                     archive::PendingFile* target = marked->file.get();
+                    const bool background = workers > 1 && member.originalSize >= kBackgroundWriteSize;
                     std::vector<uint8_t>& gatherBuffer = gatherBuffers[worker];
-                    if (gatherBuffer.empty()) gatherBuffer.resize(kWriteGatherSize);
-                    archive::GatheredWriter gathered(
-                        gatherBuffer.data(), gatherBuffer.size(),
-                        [target](const uint8_t* data, size_t size) { return target->Write(data, size); });
+                    const size_t wanted = background ? 2 * kWriteGatherSize : kWriteGatherSize;
+                    if (gatherBuffer.size() < wanted) gatherBuffer.resize(wanted);
+                    host::ByteWriter toFile = [target](const uint8_t* data, size_t size) {
+                        return target->Write(data, size);
+                    };
                     auto writeProblem = [target] {
                         const std::string& reason = target->WriteError();
                         return reason.empty() ? std::string("write error") : reason;
@@ -247,12 +256,21 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     // The file of a MacBinary member is its data fork.
                     archive::DecodeOptions options;
                     options.macBinaryFork = true;
-                    const archive::DecodeResult result =
-                        archive::DecodeMember(loop.Input(), member, loop.Provider(worker),
-                                              gathered.AsByteWriter(), writeProblem, options);
-                    if (!result.ok) return Verdict{result.problem + "; not extracted", true, {}};
-                    if (!gathered.Flush()) return Verdict{writeProblem() + "; not extracted", true, {}};
-                    return Verdict{};
+                    auto decodeInto = [&](auto& writer) {
+                        const archive::DecodeResult result =
+                            archive::DecodeMember(loop.Input(), member, loop.Provider(worker),
+                                                  writer.AsByteWriter(), writeProblem, options);
+                        if (!result.ok) return Verdict{result.problem + "; not extracted", true, {}};
+                        if (!writer.Flush()) return Verdict{writeProblem() + "; not extracted", true, {}};
+                        return Verdict{};
+                    };
+                    if (background) {
+                        archive::BackgroundWriter writer(gatherBuffer.data(), gatherBuffer.data() + kWriteGatherSize,
+                                                         kWriteGatherSize, std::move(toFile));
+                        return decodeInto(writer);
+                    }
+                    archive::GatheredWriter writer(gatherBuffer.data(), kWriteGatherSize, std::move(toFile));
+                    return decodeInto(writer);
                 };
                 auto finish = [&, member, marked, components, notes](Verdict& verdict) {
                     inFlight.Remove(components);

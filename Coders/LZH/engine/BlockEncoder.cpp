@@ -205,6 +205,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         case kBlockNextItem:
+            WriteItemsFast();
             if (encoder.itemIndex >= encoder.blockItemCount) {
                 std::fill_n(encoder.symbolFreq, SymbolCount, uint16_t{0});
                 std::fill_n(encoder.positionFreq, encoder.encodePositionCodes, uint16_t{0});
@@ -249,6 +250,65 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             return Done;
         }
     }
+}
+
+// The items of the block while the output chunk has room for a whole item short of its last
+// byte (a byte stored there completes the chunk and suspends the compressor): the bits go
+// through a local accumulator, with no resume points. The bits and the item progress are
+// those the resumable steps would leave; they take over near the chunk's end.
+void LZHCoderFrozen::WriteItemsFast() {
+    // An item: a symbol code and a position code of up to MaxCodeLength bits each and up to
+    // 15 extra bits, with at most 7 bits pending before it: fewer than 8 complete bytes.
+    constexpr uint32_t ItemBytesBound = 8;
+    constexpr uint32_t LastChunkIndex = OutputChunkSize - 1;
+    uint32_t chunkPos = encoder.chunkPos;
+    if (chunkPos + ItemBytesBound > LastChunkIndex || encoder.itemIndex >= encoder.blockItemCount) return;
+
+    uint8_t* const out = encoder.outBuffer;
+    const uint8_t* const items = encoder.itemBuffer;
+    // The pending bits of the partial byte, in the low `count` bits of acc.
+    int count = 8 - encoder.bitsFree;
+    uint64_t acc = static_cast<uint64_t>(encoder.bitBuffer >> encoder.bitsFree);
+    auto put = [&](int n, uint32_t value) {
+        acc = (acc << n) | value;
+        count += n;
+        while (count >= 8) {
+            count -= 8;
+            out[chunkPos++] = static_cast<uint8_t>(acc >> count);
+        }
+    };
+
+    uint32_t readPos = encoder.itemReadPos;
+    uint32_t flags = encoder.itemFlags;
+    uint32_t index = encoder.itemIndex;
+    const uint32_t itemCount = encoder.blockItemCount;
+    do {
+        if (index % GroupSize == 0) {
+            flags = items[readPos++];
+        } else {
+            flags <<= 1;
+        }
+        if ((flags & FirstItemFlag) != 0) {
+            const int symbol = items[readPos] + FirstMatchSymbol;
+            put(encoder.symbolLen[symbol], encoder.symbolCode[symbol]);
+            const auto position = static_cast<uint16_t>(items[readPos + 1] << 8 | items[readPos + 2]);
+            readPos += 3;
+            const uint16_t bits = PositionBitLength(position);
+            put(encoder.auxLen[bits], encoder.auxCode[bits]);
+            if (bits >= 2) put(bits - 1, position & ((1u << (bits - 1)) - 1));
+        } else {
+            const int symbol = items[readPos++];
+            put(encoder.symbolLen[symbol], encoder.symbolCode[symbol]);
+        }
+        ++index;
+    } while (index < itemCount && chunkPos + ItemBytesBound <= LastChunkIndex);
+
+    encoder.itemReadPos = static_cast<uint16_t>(readPos);
+    encoder.itemFlags = static_cast<uint16_t>(flags);
+    encoder.itemIndex = static_cast<uint16_t>(index);
+    encoder.chunkPos = chunkPos;
+    encoder.bitsFree = static_cast<uint8_t>(8 - count);
+    encoder.bitBuffer = static_cast<uint8_t>((acc & ((1u << count) - 1)) << (8 - count));
 }
 
 // ------------------------------------------------------------------------------ length code

@@ -155,8 +155,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::AdvanceWindow() {
         if (!TakeRefillBlock()) return Suspend(kAdvanceAwaitBlock);
         break;
     }
-    RemoveOldString();
-    InsertString();
+    AdvanceDictionary();
     return Done;
 }
 
@@ -167,8 +166,7 @@ inline bool LZHCoderFrozen::StepInsideStretch() {
     if (encoder.curPos + 1 >= ShiftPos) return false;
     ++encoder.curPos;
     --encoder.lookahead;
-    RemoveOldString();
-    InsertString();
+    AdvanceDictionary();
     return true;
 }
 
@@ -277,6 +275,8 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
         }
 
         case kCompressSkipNext:
+            // The steps inside the stretch go on here, without a round through the switch.
+            while (encoder.prevMatchLen > 0 && StepInsideStretch()) --encoder.prevMatchLen;
             if (encoder.prevMatchLen <= 0) {
                 if (encoder.matchLen > encoder.lookahead) encoder.matchLen = encoder.lookahead;
                 step = kCompressNextPosition;

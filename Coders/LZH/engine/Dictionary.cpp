@@ -86,8 +86,6 @@ void LZHCoderFrozen::ResetDictionary() {
     for (uint32_t n = 0; n < LZHDictionary::ChainCount; ++n) encoder.dictionary->chainHeads[n] = Nil;
 }
 
-void LZHCoderFrozen::LinkChild(uint16_t q, uint8_t c, uint16_t r) { LinkChildInSlot(q, ChainSlot(q, c), r); }
-
 // The search looks a child up and, when there is none, files the new leaf in the same chain:
 // the slot is computed once for both.
 uint16_t LZHCoderFrozen::FindChildInSlot(uint16_t q, uint32_t slot) {
@@ -98,7 +96,9 @@ uint16_t LZHCoderFrozen::FindChildInSlot(uint16_t q, uint32_t slot) {
     return r;
 }
 
-void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
+// r becomes the first member of the chain of slot for children of q; the child count and
+// exclusive or of q are left to the caller.
+inline void LZHCoderFrozen::FileInChain(uint16_t q, uint32_t slot, uint16_t r) {
     uint16_t& head = chainHead(slot, q);
     const uint16_t t = head;
     head = r;
@@ -106,7 +106,11 @@ void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
     chainPrev(t) = r;
     chainPrev(r) = static_cast<uint16_t>(slot);
     parentOf(r) = q;
-    childCount(q) = static_cast<uint8_t>(childCount(q) + 1);
+}
+
+void LZHCoderFrozen::LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r) {
+    FileInChain(q, slot, r);
+    childCount(q) = static_cast<uint16_t>(childCount(q) + 1);
     childXor(q) = static_cast<uint16_t>(childXor(q) ^ r);
 }
 
@@ -132,8 +136,6 @@ inline void LZHCoderFrozen::TakeChainPlace(uint16_t old, uint16_t successor) {
 void LZHCoderFrozen::SplitEdge(uint16_t old) {
     const uint16_t node = encoder.freeHead;
     encoder.freeHead = chainNext(node);
-    childCount(node) = 0;
-    childXor(node) = 0;
 
     TakeChainPlace(old, node);
 
@@ -142,11 +144,15 @@ void LZHCoderFrozen::SplitEdge(uint16_t old) {
     parentOf(node) = parent;
     nodeDepth(node) = static_cast<uint16_t>(encoder.matchLen);
     nodePos(node) = static_cast<uint16_t>(encoder.curPos);
-    LinkChild(node, encoder.window[encoder.matchPos + encoder.matchLen], old);
-    LinkChild(node, encoder.window[encoder.curPos + encoder.matchLen], static_cast<uint16_t>(encoder.curPos));
+    // The new node's two children, old and the new leaf, set its count and exclusive or at once.
+    const uint16_t leaf = static_cast<uint16_t>(encoder.curPos);
+    FileInChain(node, ChainSlot(node, encoder.window[encoder.matchPos + encoder.matchLen]), old);
+    FileInChain(node, ChainSlot(node, encoder.window[encoder.curPos + encoder.matchLen]), leaf);
+    childCount(node) = 2;
+    childXor(node) = static_cast<uint16_t>(old ^ leaf);
 }
 
-void LZHCoderFrozen::InsertString() {
+inline void LZHCoderFrozen::InsertStringBody() {
     const uint8_t* const text = encoder.window;
     const int32_t pos = encoder.curPos;
     // The match so far, kept out of the members until the search ends.
@@ -232,7 +238,7 @@ void LZHCoderFrozen::InsertString() {
     chainNext(r) = leaf;
 }
 
-void LZHCoderFrozen::RemoveOldString() {
+inline void LZHCoderFrozen::RemoveOldStringBody() {
     const int32_t pos = encoder.curPos;
     const uint16_t leaf = static_cast<uint16_t>(pos);
     const uint16_t r = parentOf(leaf);
@@ -240,7 +246,7 @@ void LZHCoderFrozen::RemoveOldString() {
 
     UnlinkFromChain(leaf);
     parentOf(leaf) = Nil;
-    childCount(r) = static_cast<uint8_t>(childCount(r) - 1);
+    childCount(r) = static_cast<uint16_t>(childCount(r) - 1);
     childXor(r) = static_cast<uint16_t>(childXor(r) ^ leaf);
     if (IsLeafOrRoot(r) || childCount(r) > 1) return;
 
@@ -273,4 +279,13 @@ void LZHCoderFrozen::RemoveOldString() {
     parentOf(r) = Nil;
     chainNext(r) = encoder.freeHead;
     encoder.freeHead = r;
+}
+
+void LZHCoderFrozen::InsertString() { InsertStringBody(); }
+
+void LZHCoderFrozen::RemoveOldString() { RemoveOldStringBody(); }
+
+void LZHCoderFrozen::AdvanceDictionary() {
+    RemoveOldStringBody();
+    InsertStringBody();
 }

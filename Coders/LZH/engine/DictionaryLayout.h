@@ -10,7 +10,8 @@
 // arrays of their own; the chain heads live in a table of their own.
 //
 // Node numbers, field widths and index ranges are those of the algorithm: 16-bit links,
-// depths and positions, 8-bit child counts.
+// depths and positions. Child counts are 16-bit too: a store through an 8-bit type may alias
+// any object, so the compiler would reload the array pointers after every count update.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,7 @@ struct DictionaryArrays {
     NodeRecord nodes[NodeCount];
     uint16_t chainHeads[ChainCount];
     uint16_t chainPrev[NodeCount];
-    uint8_t childCount[BranchCount];
+    uint16_t childCount[BranchCount];
     // The exclusive or of the numbers of a node's children: when a removal leaves a node with
     // one child, this is that child, found without a chain walk.
     uint16_t childXor[BranchCount];

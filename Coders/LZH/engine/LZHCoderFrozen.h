@@ -138,6 +138,7 @@ private:
     // ---------------------------------------------------------------- block encoder (BlockEncoder.cpp)
     RoutineResult BufferItem(uint16_t symbol, uint16_t position);
     RoutineResult WriteBlock();
+    void WriteItemsFast();  // the block's items while the output chunk has room, without resume points
     void CountLengthCodeFrequencies();
     RoutineResult WriteSymbolLengths();
     RoutineResult WriteAuxLengths(int n, int countWidth, int special);
@@ -147,14 +148,19 @@ private:
 
     // ---------------------------------------------------------------- dictionary (Dictionary.cpp)
     void ResetDictionary();
-    void LinkChild(uint16_t q, uint8_t c, uint16_t r);
     uint16_t FindChildInSlot(uint16_t q, uint32_t slot);  // the child of q filed in slot, or NIL
     void LinkChildInSlot(uint16_t q, uint32_t slot, uint16_t r);
+    void FileInChain(uint16_t q, uint32_t slot, uint16_t r);   // LinkChildInSlot without the counts
     void UnlinkFromChain(uint16_t n);                          // n leaves its hash chain
     void TakeChainPlace(uint16_t old, uint16_t successor);     // successor stands where old stood
     void SplitEdge(uint16_t old);
     void InsertString();
     void RemoveOldString();
+    // The per-byte update of a step of the window, RemoveOldString then InsertString, as one
+    // call: the step's caller runs it for every byte.
+    void AdvanceDictionary();
+    void InsertStringBody();     // the bodies of the two, inlined into both their callers
+    void RemoveOldStringBody();
     // The fields of node, leaf or root n, laid out in DictionaryLayout.h. Chain slots
     // (2*DictSize and up) are reached through chainHead, or through chainNextOrHead where a
     // prev link may name a slot.
@@ -163,7 +169,7 @@ private:
     uint16_t& nodeDepth(uint32_t n) { return encoder.dictionary->nodes[n].depth; }
     uint16_t& nodePos(uint32_t n) { return encoder.dictionary->nodes[n].position; }
     uint16_t& chainPrev(uint32_t n) { return encoder.dictionary->chainPrev[n]; }
-    uint8_t& childCount(uint32_t n) { return encoder.dictionary->childCount[n]; }
+    uint16_t& childCount(uint32_t n) { return encoder.dictionary->childCount[n]; }
     uint16_t& childXor(uint32_t n) { return encoder.dictionary->childXor[n]; }
     uint16_t& chainHead(uint32_t slot, uint32_t parent) {
         return encoder.dictionary->chainHeads[LZHDictionary::ChainIndex(slot - LZHDictionary::FirstChainSlot, parent)];
