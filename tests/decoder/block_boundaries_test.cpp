@@ -105,6 +105,63 @@ TEST(BlockBoundariesLong, EveryPieceSizeGivesTheSameOutput) {
     }
 }
 
+// Block headers that the end of an input block cuts: the header fast path reads a header while
+// the input block holds the bytes it reads, and leaves a header that runs into the block's end
+// to the resumable routines, wherever in it the end falls. Each stream's second header is cut at
+// every byte: same bytes as when the stream comes whole or one byte at a time.
+struct HeaderCutCase {
+    const char* name;
+    int method;
+    std::vector<Block> blocks;
+};
+
+void PrintTo(const HeaderCutCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<HeaderCutCase> HeaderCutCases() {
+    std::vector<HeaderCutCase> cases;
+    const std::vector<Item> opening{Literal('a'), Match(5, 0), Literal('b'), Literal('c')};
+
+    // Every symbol used: 510 symbol lengths, each a length-code symbol of its own.
+    std::vector<Item> every;
+    for (int c = 0; c < 256; ++c) every.push_back(Literal(static_cast<uint8_t>(c)));
+    for (int length = 3; length <= 256; ++length) every.push_back(Match(length, length * 7 % 8000));
+    cases.push_back({"every symbol, lh5", 5, {Block{opening}, Block{every}, Block{opening}}});
+
+    // A few symbols far apart: single zeros, short and long zero runs between the lengths; and
+    // every position code of lh7.
+    std::vector<Item> sparse{Literal(0), Literal(2), Literal(9), Literal(40), Literal(200)};
+    for (int j = 0; j < 17; ++j) sparse.push_back(Match(j % 2 == 0 ? 3 : 140, j == 0 ? 0 : (1 << (j - 1)) + j));
+    sparse.push_back(Match(256, 65535));
+    cases.push_back({"zero runs and every position code, lh7", 7, {Block{opening}, Block{sparse}, Block{opening}}});
+
+    // A code with lengths up to 16 (its long codes go through the tree), and a one-symbol
+    // position code.
+    Block deep;
+    std::vector<int> lengths(LZHFormat::SymbolCount, 0);
+    const std::string letters = "abcdefghijklmnop";
+    for (int k = 0; k < 15; ++k) lengths[static_cast<size_t>(letters[k])] = k + 1;
+    lengths[static_cast<size_t>('p')] = 16;
+    lengths[259] = 16;  // the match of length 6
+    deep.symbolLengths = lengths;
+    for (int round = 0; round < 3; ++round) {
+        for (char c : letters) deep.items.push_back(Literal(static_cast<uint8_t>(c)));
+        deep.items.push_back(Match(6, 100));
+    }
+    cases.push_back({"codes of up to 16 bits, lh6", 6, {Block{opening}, deep, Block{opening}}});
+    return cases;
+}
+
+class BlockBoundariesHeaderCuts : public ::testing::TestWithParam<HeaderCutCase> {};
+
+TEST_P(BlockBoundariesHeaderCuts, EveryCutThroughAHeaderGivesTheSameOutput) {
+    const HeaderCutCase& c = GetParam();
+    const std::vector<uint8_t> expected = Expand(c.blocks);
+    const std::vector<uint8_t> stream = BuildStream(MethodOf(c.method), c.blocks);
+    ExpectSameEveryWay(c.method, expected.size(), stream, expected, ResultInputConsumed, stream.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, BlockBoundariesHeaderCuts, ::testing::ValuesIn(HeaderCutCases()), CaseName());
+
 // While suspended, the stacks hold no more than the deepest chain of the decoder (six tags,
 // four values), whatever field a suspension falls into, and they are empty after the end.
 TEST(BlockBoundariesStacks, SuspensionsStayWithinTheDeepestChainAndEndEmpty) {

@@ -4,6 +4,8 @@
 // to the limits the format allows, and the parameters of each method.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,44 @@ std::vector<CornerCase> CornerCases() {
         for (int k = 0; k < 400; ++k) items.push_back(Literal(static_cast<uint8_t>('A' + k % 26)));
         cases.push_back({method == 6 ? "largest position reads just ahead, lh6" : "largest position reads just ahead, lh7",
                          method, {Block{items}}});
+    }
+
+    // Match copies of every kind the fast path tells apart, over a ring whose previous turn
+    // holds bytes that all differ from their neighbours: sources 1 to 7 bytes back (a pattern
+    // repeated), 8 to 15 and 16 or more, of lengths around the copy's piece sizes, and for lh6
+    // and lh7 the source a whole ring back, at the output itself (the bytes stay as they were).
+    for (int method : {5, 6, 7}) {
+        const int window = LZHFormat::Methods[method - 4].windowSize;
+        const int largest = (1 << LZHFormat::Methods[method - 4].dictBits) - 1;
+        std::vector<Item> items;
+        uint32_t noise = 12345;
+        for (int k = 0; k < window + 300; ++k) {
+            noise = noise * 1103515245u + 12345u;
+            items.push_back(Literal(static_cast<uint8_t>(noise >> 24)));
+        }
+        for (int position = 0; position <= 17; ++position) {
+            for (int length : {3, 4, 7, 8, 9, 15, 16, 17, 40}) {
+                items.push_back(Match(length, position));
+                items.push_back(Literal(static_cast<uint8_t>(position * 16 + length)));
+            }
+        }
+        if (largest == window - 1) {
+            for (int length : {3, 8, 9, 20, 100}) {
+                items.push_back(Match(length, largest));
+                items.push_back(Literal('!'));
+            }
+        }
+        for (int k = 0; k < 400; ++k) items.push_back(Literal(static_cast<uint8_t>('A' + k % 26)));
+        // Blocks of at most 20000 items (the item count has 16 bits).
+        std::vector<Block> blocks;
+        for (size_t k = 0; k < items.size(); k += 20000) {
+            blocks.push_back(Block{std::vector<Item>(items.begin() + static_cast<ptrdiff_t>(k),
+                                                     items.begin() + static_cast<ptrdiff_t>(std::min(items.size(), k + 20000)))});
+        }
+        cases.push_back({method == 5   ? "match copies of every distance class, lh5"
+                         : method == 6 ? "match copies of every distance class, lh6"
+                                       : "match copies of every distance class, lh7",
+                         method, blocks});
     }
 
     // Symbol codes of up to 16 bits: 'p' and 'q' are reached through four tree steps below

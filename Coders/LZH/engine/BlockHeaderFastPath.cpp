@@ -1,6 +1,7 @@
 // The fast path of a block header: the item count and the three code-length tables read with
-// the fast bit reader (FastBits.h), when the whole header, at its longest, lies inside the
-// input block. It reads the tables exactly as ReadAuxLengths and ReadSymbolLengths do and
+// the fast bit reader (FastBits.h) while the bytes it reads lie inside the input block: every
+// refill first checks that the bytes it and the next refill may load are there, and a header
+// that runs into the end of the input block is left unread. It reads the tables exactly as ReadAuxLengths and ReadSymbolLengths do and
 // builds them with the same builder (the symbol table last, with its match entries combined
 // with the position table in one pass), but it decides nothing: a header that is not plainly
 // usable (no items, a code that is not complete, anything corrupt) is left unread, its bits
@@ -23,25 +24,11 @@ using LZHFastBits::RefillBits;
 // The longest length field of the length and position code tables: the unary form of the
 // longest code length.
 constexpr int MaxAuxFieldBits = MaxCodeLength - UnaryLengthOffset;
-constexpr int MaxAuxTableBits(int countWidth) {
-    return std::max(2 * countWidth, countWidth + MaxAuxLengths * MaxAuxFieldBits + ZeroSkipWidth);
-}
 // One step of the symbol lengths: a length-code symbol, then at most a long run's count.
 constexpr int MaxSymbolStepBits = MaxCodeLength + LongRunWidth;
-constexpr int MaxSymbolTableBits = std::max(2 * SymbolCountWidth, SymbolCountWidth + MaxSymbolLengths * MaxSymbolStepBits);
-constexpr int MaxPositionWidth = 5;
-static_assert([] {
-    for (const MethodParameters& m : Methods) {
-        if (m.positionWidth > MaxPositionWidth) return false;
-    }
-    return true;
-}());
-constexpr int MaxHeaderBits = ItemCountWidth + MaxAuxTableBits(LengthCountWidth) + MaxSymbolTableBits +
-                              MaxAuxTableBits(MaxPositionWidth);
-// The last byte taken moves over the header's bits plus what the accumulator can newly hold,
-// and a refill then reads the bytes after it.
-constexpr int64_t HeaderInputMargin = (MaxHeaderBits + AccumulatorBits + 7) / 8 + LZHFastBits::RefillReadBytes;
-static_assert(HeaderInputMargin < 2048, "the margin stays a small part of an input block");
+// A refill moves the last byte taken on by at most 7 bytes; the next refill, or the one that
+// writes the state back, then reads the 8 bytes after it.
+constexpr int64_t HeaderStepMargin = 7 + LZHFastBits::RefillReadBytes;
 
 // Each step below starts with a refill and takes no more bits than this.
 static_assert(ItemCountWidth <= RefillBits && 2 * SymbolCountWidth <= RefillBits, "a count and a single value");
@@ -57,8 +44,14 @@ struct HeaderBits {
     int count;
     int64_t pos;
     const uint8_t* in;
+    int64_t lastPos;  // the last byte taken may lie here and still be refilled from
 
-    void Refill() { LZHFastBits::Refill(acc, count, pos, in); }
+    // Tops the accumulator up; false, reading nothing, when the input block ends too soon.
+    [[nodiscard]] bool Refill() {
+        if (pos > lastPos) return false;
+        LZHFastBits::Refill(acc, count, pos, in);
+        return true;
+    }
     // The next n bits (1 to 32), without consuming them.
     uint32_t Peek(int n) const { return static_cast<uint32_t>(acc >> (AccumulatorBits - n)); }
     void Consume(int n) {
@@ -75,18 +68,17 @@ struct HeaderBits {
 }  // namespace
 
 bool LZHCoderFrozen::ReadBlockHeaderFast() {
-    if (decoder.inputPos > decoder.inputAvail - 1 - HeaderInputMargin) return false;
     const int64_t entryPos = decoder.inputPos;
     const LZHFastBits::BitState start = LZHFastBits::Load(decoder);
-    HeaderBits b{start.acc, start.count, start.pos, decoder.inputCopy};
+    HeaderBits b{start.acc, start.count, start.pos, decoder.inputCopy, decoder.inputAvail - 1 - HeaderStepMargin};
 
-    b.Refill();
+    if (!b.Refill()) return false;
     const uint32_t items = b.Take(ItemCountWidth);
     if (items == 0) return false;
 
     // A length or position code table, as ReadAuxLengths reads it; false when it is not usable.
     auto readAux = [&](int m, int w, int special, LZHDecode::TableKind kind) {
-        b.Refill();
+        if (!b.Refill()) return false;
         const int n = static_cast<int>(b.Take(w));
         if (n == 0) {
             const uint32_t value = b.Take(w);
@@ -98,7 +90,7 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
         }
         int i = 0;
         while (i < n) {
-            b.Refill();
+            if (!b.Refill()) return false;
             int c = static_cast<int>(b.Peek(ShortAuxLengthWidth));
             if (c == static_cast<int>(UnaryLengthMark)) {
                 // The ones after the mark, as far as the 16 bits of look-ahead reach.
@@ -124,7 +116,7 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
     // table, filled here.
     bool symbolTableFilled = false;
     auto readSymbols = [&] {
-        b.Refill();
+        if (!b.Refill()) return false;
         const int n = static_cast<int>(b.Take(SymbolCountWidth));
         if (n == 0) {
             const uint32_t value = b.Take(SymbolCountWidth);
@@ -138,16 +130,17 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
         uint16_t* const lengths = decoder.readSymbolLen;
         int i = 0;
         while (i < n) {
-            b.Refill();
+            if (!b.Refill()) return false;
             const LZHDecode::Entry e = decoder.auxLookup[b.Peek(AuxTableBits)];
+            // A table entry's length is its code's; the walk gives a longer code's.
             int x = static_cast<int>(LZHDecode::ValueOf(e));
+            int codeBits = LZHDecode::LengthOf(e);
             if (LZHDecode::IsTree(e)) {
-                int length = 0;
                 x = LZHDecode::WalkTree(e, static_cast<uint32_t>(b.acc >> 32) << AuxTableBits, AuxTableBits, LengthCodeCount,
-                                        decoder.treeLeft, decoder.treeRight, length);
+                                        decoder.treeLeft, decoder.treeRight, codeBits);
                 if (x < 0) return false;
             }
-            b.Consume(decoder.readAuxLen[x]);
+            b.Consume(codeBits);
             int run = 1;
             if (x > LengthSymbolOffset) {
                 if (i >= MaxSymbolLengths) return false;

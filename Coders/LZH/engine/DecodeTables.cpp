@@ -1,6 +1,7 @@
 // Decoding tables of the decompressor: the builder that turns code lengths into a lookup table
 // plus a tree for the longer codes, the table decoding shared by every decoding site, and the
 // two resumable readers of a block's code-length tables.
+#include <algorithm>
 #include <cstring>
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
@@ -51,11 +52,20 @@ bool LZHCoderFrozen::BuildDecodeTable(const uint16_t* lengths, int m, int t, LZH
 LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table,
                                                       LZHDecode::TableKind kind, const LZHDecode::Entry* positions) {
     const uint32_t tableSize = 1u << t;
-    uint32_t count[MaxCodeLength + 1] = {};
-    for (int s = 0; s < m; ++s) {
-        if (lengths[s] > MaxCodeLength) return TableBuild::Corrupt;
-        ++count[lengths[s]];
+    if (m > MaxSymbolLengths) return TableBuild::Corrupt;  // more symbols than the sort below holds
+    // The lengths are counted in four interleaved histograms, so that runs of equal lengths do
+    // not wait on each other's increments. A length above MaxCodeLength counts in a slot of
+    // its own, which makes the code corrupt.
+    constexpr int TooLong = MaxCodeLength + 1;
+    uint32_t counts[4][TooLong + 1] = {};
+    int s = 0;
+    for (; s + 4 <= m; s += 4) {
+        for (int j = 0; j < 4; ++j) ++counts[j][std::min<int>(lengths[s + j], TooLong)];
     }
+    for (; s < m; ++s) ++counts[0][std::min<int>(lengths[s], TooLong)];
+    uint32_t count[TooLong + 1];
+    for (int len = 0; len <= TooLong; ++len) count[len] = counts[0][len] + counts[1][len] + counts[2][len] + counts[3][len];
+    if (count[TooLong] != 0) return TableBuild::Corrupt;
     if (count[0] == static_cast<uint32_t>(m)) {
         // No symbol is used: accepted as a code a block never decodes with.
         for (uint32_t k = 0; k < tableSize; ++k) table[k] = LZHDecode::UnusedEntry;
@@ -69,15 +79,54 @@ LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, i
     }
     if (start[MaxCodeLength + 1] != 0x10000) return TableBuild::Incomplete;  // incomplete or over-full
 
-    uint32_t weight[MaxCodeLength + 1] = {};
-    for (int len = 1; len <= t; ++len) {
-        start[len] >>= MaxCodeLength - t;
-        weight[len] = 1u << (t - len);
+    // The used symbols in code order: by length, and by symbol within a length (a counting
+    // sort). A length's codes then fill consecutive runs of one size.
+    uint16_t sorted[MaxSymbolLengths];
+    uint32_t next[MaxCodeLength + 1];
+    next[1] = 0;
+    for (int len = 1; len < MaxCodeLength; ++len) next[len + 1] = next[len] + count[len];
+    // Four lengths at a time, so that the runs of zero lengths pass quickly.
+    for (s = 0; s + 4 <= m; s += 4) {
+        uint64_t four;
+        std::memcpy(&four, lengths + s, sizeof four);
+        if (four == 0) continue;
+        for (int j = s; j < s + 4; ++j) {
+            const int len = lengths[j];
+            if (len != 0) sorted[next[len]++] = static_cast<uint16_t>(j);
+        }
     }
-    for (int len = t + 1; len <= MaxCodeLength; ++len) weight[len] = 1u << (MaxCodeLength - len);
+    for (; s < m; ++s) {
+        const int len = lengths[s];
+        if (len != 0) sorted[next[len]++] = static_cast<uint16_t>(s);
+    }
+
+    // The codes of t bits or fewer, shortest first.
+    uint32_t i = 0;
+    uint32_t k = 0;
+    for (int len = 1; len <= t && len <= MaxCodeLength; ++len) {
+        const uint32_t weight = 1u << (t - len);
+        for (const uint32_t end = i + count[len]; i < end; ++i, k += weight) {
+            const uint32_t symbol = sorted[i];
+            const LZHDecode::Entry entry = LZHDecode::SymbolEntry(symbol, static_cast<uint32_t>(len), kind);
+            if (positions != nullptr && t == SymbolTableBits && symbol >= static_cast<uint32_t>(FirstMatchSymbol)) {
+                FillMatchSlots(table, k, k + weight, entry, positions);
+            } else if (weight >= 4) {
+                for (uint32_t e = k; e < k + weight; e += 4) {
+                    table[e] = entry;
+                    table[e + 1] = entry;
+                    table[e + 2] = entry;
+                    table[e + 3] = entry;
+                }
+            } else {
+                table[k] = entry;
+                if (weight == 2) table[k + 1] = entry;
+            }
+        }
+    }
+    if (i == static_cast<uint32_t>(m) - count[0]) return TableBuild::Built;
 
     // Table entries that no code of t bits or fewer fills lead into the tree.
-    for (uint32_t k = start[t + 1] >> (MaxCodeLength - t); k < tableSize; ++k) table[k] = LZHDecode::EmptyEntry;
+    for (uint32_t e = k; e < tableSize; ++e) table[e] = LZHDecode::EmptyEntry;
 
     uint32_t avail = static_cast<uint32_t>(m);
     // A new tree node, or 0 when the tree is full (node 0 is never a tree node).
@@ -88,22 +137,14 @@ LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, i
         return static_cast<uint16_t>(avail++);
     };
     const uint32_t mask = 1u << (15 - t);
-    for (int s = 0; s < m; ++s) {
-        const int len = lengths[s];
-        if (len == 0) continue;
-        uint32_t k = start[len];
-        const uint32_t next = k + weight[len];
-        if (len <= t) {
-            const LZHDecode::Entry entry = LZHDecode::SymbolEntry(static_cast<uint32_t>(s), static_cast<uint32_t>(len), kind);
-            if (positions != nullptr && t == SymbolTableBits && s >= FirstMatchSymbol) {
-                FillMatchSlots(table, k, next, entry, positions);
-            } else {
-                for (uint32_t e = k; e < next; ++e) table[e] = entry;
-            }
-        } else {
+    uint32_t code = k << (MaxCodeLength - t);  // left-justified, as start[]
+    for (int len = t + 1; len <= MaxCodeLength; ++len) {
+        const uint32_t weight = 1u << (MaxCodeLength - len);
+        for (const uint32_t end = i + count[len]; i < end; ++i, code += weight) {
+            const uint16_t symbol = sorted[i];
             // Codes are placed shortest first, so a longer code never passes a leaf: an entry
             // or slot on its way is empty or a node.
-            LZHDecode::Entry& root = table[k >> (MaxCodeLength - t)];
+            LZHDecode::Entry& root = table[code >> (MaxCodeLength - t)];
             if (root == LZHDecode::EmptyEntry) {
                 const uint16_t node = newNode();
                 if (node == 0) return TableBuild::Corrupt;
@@ -111,19 +152,19 @@ LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, i
             }
             if (!LZHDecode::IsTree(root)) return TableBuild::Corrupt;
             uint16_t node = static_cast<uint16_t>(LZHDecode::ValueOf(root));
+            uint32_t c = code;
             for (int step = len - t; step > 1; --step) {
-                uint16_t& child = (k & mask) != 0 ? decoder.treeRight[node] : decoder.treeLeft[node];
+                uint16_t& child = (c & mask) != 0 ? decoder.treeRight[node] : decoder.treeLeft[node];
                 if (child == 0) {
                     child = newNode();
                     if (child == 0) return TableBuild::Corrupt;
                 }
                 if (child >= TreeNodeLimit) return TableBuild::Corrupt;
                 node = child;
-                k = (k << 1) & 0xFFFF;
+                c = (c << 1) & 0xFFFF;
             }
-            ((k & mask) != 0 ? decoder.treeRight[node] : decoder.treeLeft[node]) = static_cast<uint16_t>(s);
+            ((c & mask) != 0 ? decoder.treeRight[node] : decoder.treeLeft[node]) = symbol;
         }
-        start[len] = next;
     }
     return TableBuild::Built;
 }

@@ -5,11 +5,11 @@
 // before the expected size. It reads the block's tables as the resumable routines do, and a
 // code that leads nowhere fails the run here as it would there.
 //
-// Entry bounds, checked before every item (the bit and byte budgets behind them are checked
-// by the static_asserts below):
+// Entry bounds, checked before every pass of the loop: a run of up to LiteralsPerRefill
+// literals, or one literal and an item of another kind, or one such item alone (the bit and
+// byte budgets behind them are checked by the static_asserts below):
 //   - itemsLeft >= LiteralsPerRefill: the block's three decoding tables are in place, and a
-//     run of literals never passes the block's last item (the resumable loop decodes the last
-//     few);
+//     pass never passes the block's last item (the resumable loop decodes the last few);
 //   - at least FastInputMargin unread bytes are left in inputCopy after inputPos;
 //   - a run of LiteralsPerRefill literals neither fills the ring nor passes the expected size;
 //   - a match is decoded here only when its copy, CopyOverrun bytes past its end included,
@@ -20,6 +20,7 @@
 // next 16 bits, whole bytes read ahead are given back by moving inputPos back, and pendingByte /
 // pendingBits hold the rest of the last byte taken.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -48,18 +49,27 @@ static_assert(MaxSymbolBits + AuxTableBits <= RefillBits, "a match symbol, then 
 static_assert(MaxPositionBits + SymbolTableBits <= RefillBits,
               "after the refill inside a match: its position code and extra bits, then the next symbol's lookup");
 static_assert(MaxCodeLength <= RefillBits, "a tree walk from a refill finds all of its code's bits loaded");
+// A literal of a table entry may be followed, from the same refill, by an item of another kind:
+// the bits of that item's first part (below) come after the literal's.
+constexpr int LiteralBits = SymbolTableBits;
+static_assert(LiteralBits + MaxSymbolBits + SymbolTableBits <= RefillBits,
+              "a literal, then a literal with a long code (its tree walk), then the next symbol's lookup");
+static_assert(LiteralBits + MaxSymbolBits + AuxTableBits <= RefillBits,
+              "a literal, then a match symbol, then its position code's lookup");
 // A combined entry (DecodeEntry.h): a match symbol and position code inside the table's index
 // bits, then the position's extra bits.
 constexpr int MaxCombinedBits = SymbolTableBits + MaxExtraBits;
-static_assert(MaxCombinedBits + SymbolTableBits <= RefillBits, "a combined match, then the next symbol's lookup");
+static_assert(LiteralBits + MaxCombinedBits + SymbolTableBits <= RefillBits,
+              "a literal, then a combined match, then the next symbol's lookup");
 static_assert(MaxCombinedBits <= 32, "a combined match's bits are taken as one 32-bit value");
 static_assert(LiteralsPerRefill <= MaxMatch, "a run of literals stays within an item's output bound");
 static_assert(MaxPositionBits <= 32, "a position code and its extra bits are taken as one 32-bit value");
 
 // The byte budget. Between two checks of the bounds the last byte taken moves over the bits of
-// one item plus what the accumulator can newly hold: at most (MaxItemBits + AccumulatorBits)
+// one pass plus what the accumulator can newly hold: at most (MaxItemBits + AccumulatorBits)
 // / 8 bytes, rounded up, and a refill then reads the 8 bytes after it.
-constexpr int MaxItemBits = std::max({MaxSymbolBits + MaxPositionBits, LiteralsPerRefill * MaxSymbolBits, MaxCombinedBits});
+constexpr int MaxItemBits =
+    std::max({LiteralBits + MaxSymbolBits + MaxPositionBits, LiteralsPerRefill * MaxSymbolBits, LiteralBits + MaxCombinedBits});
 constexpr int64_t FastInputMargin = (MaxItemBits + AccumulatorBits + 7) / 8 + LZHFastBits::RefillReadBytes;
 static_assert(FastInputMargin <= 32, "the margin stays a small part of an input block");
 
@@ -101,6 +111,33 @@ inline void CopyHalfPieces(uint8_t* dst, const uint8_t* src, int length) {
     std::memcpy(dst + length, ahead, CopyPiece);
 }
 
+// The same for a source 1 to 7 bytes before dst: the first 8 bytes go in two 4-byte steps
+// that repeat the pattern (the first byte by byte), and leave the source a whole number of
+// patterns, at least 8 bytes, behind; 8-byte pieces follow.
+inline void CopyNearPieces(uint8_t* dst, const uint8_t* src, int length) {
+    // Indexed by the distance: the source's step after the first 4 bytes, and after the next 4.
+    static constexpr int8_t firstStep[8] = {0, 1, 2, 1, 0, 4, 4, 4};
+    static constexpr int8_t secondStep[8] = {0, 0, 0, 1, 4, -1, -2, -3};
+    uint8_t ahead[CopyPiece];
+    std::memcpy(ahead, dst + length, CopyPiece);
+    const ptrdiff_t distance = dst - src;
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+    dst[3] = src[3];
+    src += firstStep[distance];
+    uint32_t half;
+    std::memcpy(&half, src, sizeof half);
+    std::memcpy(dst + 4, &half, sizeof half);
+    src += secondStep[distance];
+    for (int k = 8; k < length; k += 8) {
+        uint64_t piece;
+        std::memcpy(&piece, src + k - 8, sizeof piece);
+        std::memcpy(dst + k, &piece, sizeof piece);
+    }
+    std::memcpy(dst + length, ahead, CopyPiece);
+}
+
 // A match whose source and destination do not wrap, and both stay CopyOverrun bytes clear of
 // the ring's end.
 inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
@@ -109,10 +146,26 @@ inline void CopyMatch(uint8_t* dst, const uint8_t* src, int length) {
         CopyPieces(dst, src, length);
     } else if (distance >= 8) {
         CopyHalfPieces(dst, src, length);
-    } else {
-        for (int k = 0; k < length; ++k) dst[k] = src[k];
+    } else if (distance != 0) {
+        CopyNearPieces(dst, src, length);
     }
+    // A source at dst itself (a distance of the whole ring): a forward byte copy leaves the
+    // bytes of the ring's previous turn as they are.
 }
+
+// Per position code: the position before its extra bits, and the mask of its extra bits among
+// the low bits taken with it.
+struct PositionStart {
+    uint32_t base;
+    uint32_t extraMask;
+};
+constexpr auto PositionStarts = [] {
+    std::array<PositionStart, LZHDecode::PositionCodeMask + 1> starts{};
+    for (uint32_t j = 0; j < LZHFormat::MaxPositionCodes; ++j) {
+        starts[j] = {LZHDecode::PositionBase(j), (1u << LZHDecode::PositionExtraBits(j)) - 1u};
+    }
+    return starts;
+}();
 
 }  // namespace
 
@@ -149,13 +202,14 @@ bool LZHCoderFrozen::DecodeItemsFast() {
 
     // The next symbol's entry is always looked up as soon as its bits are in place (the
     // "preloads" below), before the refill or the match copy that comes first, so that the
-    // table load overlaps them. Every way through the loop starts with a refill.
+    // table load overlaps them. Every pass of the loop starts with a refill.
     LZHDecode::Entry entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
     do {
         refill();
         if (LZHDecode::IsLiteral(entry)) {
             // Up to LiteralsPerRefill literals, each followed by the next preload; the loop's
-            // bounds leave room for all of them.
+            // bounds leave room for all of them. A run cut short by an item of another kind
+            // goes on with that item, from the same refill.
             int more = LiteralsPerRefill;
             do {
                 acc <<= LZHDecode::LengthOf(entry);
@@ -164,7 +218,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 ring[out++] = LZHDecode::LiteralOf(entry);
                 entry = symbolTable[acc >> (AccumulatorBits - SymbolTableBits)];
             } while (--more != 0 && LZHDecode::IsLiteral(entry));
-            continue;
+            if (more == 0) continue;
         }
 
         int length = 0;
@@ -175,9 +229,9 @@ bool LZHCoderFrozen::DecodeItemsFast() {
             length = static_cast<int>(LZHDecode::ValueOf(entry)) - MatchSymbolOffset;
             if (out + length > matchEnd) break;
             const int itemBits = LZHDecode::LengthOf(entry);
-            const int extra = LZHDecode::ExtraOf(entry);
             const uint32_t taken = static_cast<uint32_t>((acc >> 1) >> (63 - itemBits));
-            p = static_cast<int32_t>(LZHDecode::PositionBase(LZHDecode::PositionCodeOf(entry)) + (taken & ((1u << extra) - 1u)));
+            const PositionStart& start = PositionStarts[LZHDecode::PositionCodeOf(entry)];
+            p = static_cast<int32_t>(start.base + (taken & start.extraMask));
             acc <<= itemBits;
             count -= itemBits;
             --items;
