@@ -292,7 +292,7 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
 
         case kCompressSkipNext:
             // The steps inside the stretch go on here, without a round through the switch.
-            while (encoder.prevMatchLen > 0 && StepInsideStretch()) --encoder.prevMatchLen;
+            if (encoder.prevMatchLen > 0) encoder.prevMatchLen -= StepOverMatch(encoder.prevMatchLen);
             if (encoder.prevMatchLen <= 0) {
                 if (encoder.matchLen > encoder.lookahead) encoder.matchLen = encoder.lookahead;
                 step = kCompressNextPosition;

@@ -297,6 +297,20 @@ void LZHCoderFrozen::InsertString() { InsertStringBody(); }
 
 void LZHCoderFrozen::RemoveOldString() { RemoveOldStringBody(); }
 
+int32_t LZHCoderFrozen::StepOverMatch(int32_t count) {
+    // The window shifts when curPos reaches 2 * DictSize; that step is AdvanceWindow's.
+    constexpr int32_t LastInsideStretch = 2 * Dict - 1;
+    int32_t done = 0;
+    while (done < count && encoder.curPos < LastInsideStretch) {
+        ++encoder.curPos;
+        --encoder.lookahead;
+        RemoveOldStringBody();
+        InsertStringBody();
+        ++done;
+    }
+    return done;
+}
+
 void LZHCoderFrozen::AdvanceDictionary() {
     RemoveOldStringBody();
     InsertStringBody();

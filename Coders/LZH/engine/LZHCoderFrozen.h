@@ -160,6 +160,10 @@ private:
     // The per-byte update of a step of the window, RemoveOldString then InsertString, as one
     // call: the step's caller runs it for every byte.
     void AdvanceDictionary();
+    // Up to count steps of the window inside the stretch, each with its dictionary update, in
+    // one call (the rest of a match); returns how many were taken. The last position of the
+    // stretch is left to AdvanceWindow.
+    int32_t StepOverMatch(int32_t count);
     void InsertStringBody();     // the bodies of the two, inlined into both their callers
     void RemoveOldStringBody();
     // The fields of node, leaf or root n, laid out in DictionaryLayout.h. Chain slots
