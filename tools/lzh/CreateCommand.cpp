@@ -141,7 +141,9 @@ private:
     // Writes a file packed before, at its turn.
     Added WritePacked(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
                       PackedMember& packed, bool replacing, std::string& error);
-    archive::CompressFunction Compressor(size_t worker);
+    // size: the bytes of the file, which set the codec's threads for it.
+    archive::CompressFunction Compressor(size_t worker, uint64_t size);
+    unsigned CodecThreadsFor(uint64_t size) const;
     // The method id of the members Compressor makes.
     const char* Label() const {
         return how.ownCodec ? codec::FormatOf(how.method).id : archive::kCompressedMethod;
@@ -159,18 +161,29 @@ private:
     bool store;      // every file stored, none compressed
     bool onlyNewer;  // lzh u: a file replaces its member only when it is newer
     MemberMethod how;
-    // Threads of the codec per member: the workers are shared out among the files packed at
-    // once, so that a single large file gets them all and many files one each.
-    unsigned codecThreads = 1;
+    uint64_t totalFileBytes = 0;  // of the files of the run, for CodecThreadsFor
     archive::HeaderLevel level;
     std::unique_ptr<ProgressLine> progress;
 };
 
-archive::CompressFunction Creation::Compressor(size_t worker) {
+// Threads of the codec for one file: the workers are shared out among the files by size, so
+// that a single large file gets them all, many small files one each, and a large file among
+// small ones its share (dickens, a third of the corpus, 5 of 15). Sharing them by count gave a
+// large file one thread among many files, and the whole run waited for it. A file gets no more
+// threads than it has pieces; the output does not depend on the count.
+unsigned Creation::CodecThreadsFor(uint64_t size) const {
+    if (workers <= 1 || totalFileBytes == 0) return 1;
+    const double share = static_cast<double>(size) / static_cast<double>(totalFileBytes) * static_cast<double>(workers);
+    const uint64_t pieces = size / codec::kPieceSize + 1;
+    const uint64_t most = std::min<uint64_t>(workers, pieces);
+    return static_cast<unsigned>(std::clamp<uint64_t>(static_cast<uint64_t>(share + 0.5), 1, most));
+}
+
+archive::CompressFunction Creation::Compressor(size_t worker, uint64_t size) {
     if (store) return {};
     if (how.ownCodec) {
-        return [this](const host::ByteReader& in, const host::ByteWriter& out) {
-            return EncodeWithCodec(how, codecThreads, in, out);
+        return [this, threads = CodecThreadsFor(size)](const host::ByteReader& in, const host::ByteWriter& out) {
+            return EncodeWithCodec(how, threads, in, out);
         };
     }
     return [this, worker](const host::ByteReader& in, const host::ByteWriter& out) {
@@ -192,7 +205,7 @@ PackedMember Creation::Pack(const archive::SourceEntry& entry, size_t worker) {
     packed.data = std::make_unique<archive::SpillBuffer>();
     archive::SpillTarget target(*packed.data);
     const archive::PackOutcome outcome =
-        archive::PackFile(source, entry.size, Compressor(worker),
+        archive::PackFile(source, entry.size, Compressor(worker, entry.size),
                           [this](uint64_t n) { progress->Advance(n); }, target, packed.facts,
                           packed.error, Label());
     std::fclose(source);
@@ -234,7 +247,7 @@ Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEn
             error = archive::EscapeForTerminal(entry.path) + ": " + std::strerror(errno);
             return Added::SourceFailed;
         }
-        const bool added = writer.AddFile(member, source, Compressor(0),
+        const bool added = writer.AddFile(member, source, Compressor(0, entry.size),
                                           [this](uint64_t n) { progress->Advance(n); }, error,
                                           Label());
         std::fclose(source);
@@ -313,9 +326,10 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         newByName.emplace(archive::JoinPath(list.entries[i].components), i);
     }
     progress = std::make_unique<ProgressLine>(!quiet, total);
-    size_t files = 0;
-    for (const archive::SourceEntry& entry : list.entries) files += entry.kind == archive::NewMemberKind::File;
-    codecThreads = static_cast<unsigned>(std::max<size_t>(1, workers / std::clamp<size_t>(files, 1, workers)));
+    totalFileBytes = 0;
+    for (const archive::SourceEntry& entry : list.entries) {
+        if (entry.kind == archive::NewMemberKind::File) totalFileBytes += entry.size;
+    }
 
     archive::ArchiveWriter writer(temporary.File(), level);
     // What goes into the new archive, in order: each old member kept as it is, or replaced
