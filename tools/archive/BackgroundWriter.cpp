@@ -3,10 +3,7 @@
 #include <cstring>
 #include <system_error>
 
-#ifndef _WIN32
-#include <csignal>
-#include <pthread.h>
-#endif
+#include "tools/archive/EndingSignals.h"
 
 namespace archive {
 
@@ -31,14 +28,7 @@ BackgroundWriter::~BackgroundWriter() {
 }
 
 void BackgroundWriter::Serve() {
-#ifndef _WIN32
-    // Signals that end the run are left to the command's thread, which removes the files in
-    // progress.
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&ending, s);
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-#endif
+    LeaveEndingSignalsToTheCommandThread();
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         changed.wait(lock, [this] { return pending != nullptr || stopping; });

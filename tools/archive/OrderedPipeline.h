@@ -26,10 +26,7 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
-#include <csignal>
-#include <pthread.h>
-#endif
+#include "tools/archive/EndingSignals.h"
 
 namespace archive {
 
@@ -207,14 +204,7 @@ private:
     }
 
     void Serve(size_t worker) {
-#ifndef _WIN32
-        // Signals that end the run are left to the submitting thread, which owns the files in
-        // progress and can hold them off while it creates one and marks it for removal.
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&ending, s);
-        pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-#endif
+        LeaveEndingSignalsToTheCommandThread();
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             Job* next = nullptr;
