@@ -1,6 +1,6 @@
-// The signals that end a run (interrupt, termination, hang-up, a closed pipe) are taken by the
-// command's own thread only: it owns the files in progress and can hold the signals off while
-// it creates one and marks it for removal. A thread the tool starts calls this first.
+// The signals that end a run (interrupt, termination, hang-up, a closed pipe). The command's
+// own thread alone takes them: it owns the files in progress and can hold the signals off while
+// it creates one and marks it for removal. A thread the tool starts leaves them to it.
 #pragma once
 
 #ifndef _WIN32
@@ -10,11 +10,21 @@
 
 namespace archive {
 
-inline void LeaveEndingSignalsToTheCommandThread() {
 #ifndef _WIN32
+inline constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+inline sigset_t EndingSignalSet() {
     sigset_t ending;
     sigemptyset(&ending);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&ending, s);
+    for (int s : kEndingSignals) sigaddset(&ending, s);
+    return ending;
+}
+#endif
+
+// Called first by a thread the tool starts.
+inline void LeaveEndingSignalsToTheCommandThread() {
+#ifndef _WIN32
+    const sigset_t ending = EndingSignalSet();
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 #endif
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "tools/archive/EndingSignals.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <pthread.h>
@@ -50,7 +52,7 @@ void InstallHandlerOnce() {
 #ifndef _WIN32
     static std::once_flag installed;
     std::call_once(installed, [] {
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        for (int s : archive::kEndingSignals) {
             struct sigaction action {};
             action.sa_handler = RemoveMarkedAndDie;
             sigemptyset(&action.sa_mask);
@@ -80,9 +82,7 @@ void RemoveOnInterrupt::Mark(int directory, const std::string& name) {
 #ifndef _WIN32
 InterruptsHeld::InterruptsHeld() {
     InstallHandlerOnce();
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&ending, s);
+    const sigset_t ending = archive::EndingSignalSet();
     pthread_sigmask(SIG_BLOCK, &ending, &previous);
 }
 

@@ -62,14 +62,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16
         break;
     }
 
-    encoder.itemBuffer[encoder.itemPos++] = static_cast<uint8_t>(symbol);
-    ++encoder.symbolFreq[symbol];
-    if (symbol < FirstMatchSymbol) return Done;
-
-    encoder.itemBuffer[encoder.flagPos] = static_cast<uint8_t>(encoder.itemBuffer[encoder.flagPos] | encoder.flagMask);
-    encoder.itemBuffer[encoder.itemPos++] = static_cast<uint8_t>(position >> 8);
-    encoder.itemBuffer[encoder.itemPos++] = static_cast<uint8_t>(position);
-    ++encoder.positionFreq[PositionBitLength(position)];
+    StoreItem(symbol, position);
     return Done;
 }
 
@@ -79,6 +72,13 @@ bool LZHCoderFrozen::BufferItemInGroup(uint16_t symbol, uint16_t position) {
     const auto mask = static_cast<uint16_t>(encoder.flagMask >> 1);
     if (mask == 0 || itemObserver != nullptr) return false;
     encoder.flagMask = mask;
+    StoreItem(symbol, position);
+    return true;
+}
+
+// The item goes into the item buffer at itemPos, its group's flag (flagMask) set for a match,
+// and into the frequencies.
+inline void LZHCoderFrozen::StoreItem(uint16_t symbol, uint16_t position) {
     ++encoder.symbolFreq[symbol];
     // The buffer is written last, through locals: its byte stores could otherwise be taken to
     // change the encoder's fields.
@@ -87,15 +87,15 @@ bool LZHCoderFrozen::BufferItemInGroup(uint16_t symbol, uint16_t position) {
     items[at] = static_cast<uint8_t>(symbol);
     if (symbol < FirstMatchSymbol) {
         encoder.itemPos = static_cast<uint16_t>(at + 1);
-        return true;
+        return;
     }
     ++encoder.positionFreq[PositionBitLength(position)];
     encoder.itemPos = static_cast<uint16_t>(at + 3);
     const uint32_t flagAt = encoder.flagPos;
+    const auto mask = static_cast<uint8_t>(encoder.flagMask);
     items[at + 1] = static_cast<uint8_t>(position >> 8);
     items[at + 2] = static_cast<uint8_t>(position);
     items[flagAt] = static_cast<uint8_t>(items[flagAt] | mask);
-    return true;
 }
 
 // ------------------------------------------------------------------------------ WriteBlock

@@ -159,17 +159,6 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::AdvanceWindow() {
     return Done;
 }
 
-// AdvanceWindow's common case, without its resume handling: a step that is not the last of the
-// stretch. A suspended AdvanceWindow always waits with curPos at ShiftPos, so it is never
-// skipped here.
-inline bool LZHCoderFrozen::StepInsideStretch() {
-    if (encoder.curPos + 1 >= ShiftPos) return false;
-    ++encoder.curPos;
-    --encoder.lookahead;
-    AdvanceDictionary();
-    return true;
-}
-
 bool LZHCoderFrozen::TakeRefillBlock() {
     if (input.blockSize > encoder.fillNeed) {
         CopyBytes(encoder.window + encoder.fillIndex, input.blockData, static_cast<size_t>(encoder.fillNeed));
@@ -252,7 +241,8 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             step = kCompressAdvance;
             [[fallthrough]];
         case kCompressAdvance:
-            if (!StepInsideStretch()) {
+            // A step inside the stretch skips AdvanceWindow's resume handling.
+            if (StepOverMatch(1) == 0) {
                 if (const RoutineResult r = AdvanceWindow(); r != Done) return stop(r, ResultInputConsumed);
             }
             if (encoder.matchLen > encoder.lookahead) encoder.matchLen = encoder.lookahead;
@@ -301,7 +291,8 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             step = kCompressSkip;
             [[fallthrough]];
         case kCompressSkip:
-            if (!StepInsideStretch()) {
+            // A step inside the stretch skips AdvanceWindow's resume handling.
+            if (StepOverMatch(1) == 0) {
                 if (const RoutineResult r = AdvanceWindow(); r != Done) return stop(r, ResultInputConsumed);
             }
             --encoder.prevMatchLen;

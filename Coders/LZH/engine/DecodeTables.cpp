@@ -72,12 +72,10 @@ LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, i
         return TableBuild::Built;
     }
 
-    // Left-justified first code of every length, in exact arithmetic.
-    uint32_t start[MaxCodeLength + 2] = {};
-    for (int len = 1; len <= MaxCodeLength; ++len) {
-        start[len + 1] = start[len] + (count[len] << (MaxCodeLength - len));
-    }
-    if (start[MaxCodeLength + 1] != 0x10000) return TableBuild::Incomplete;  // incomplete or over-full
+    // The code space the lengths fill, left-justified in MaxCodeLength bits, in exact arithmetic.
+    uint32_t filled = 0;
+    for (int len = 1; len <= MaxCodeLength; ++len) filled += count[len] << (MaxCodeLength - len);
+    if (filled != 0x10000) return TableBuild::Incomplete;  // incomplete or over-full
 
     // The used symbols in code order: by length, and by symbol within a length (a counting
     // sort). A length's codes then fill consecutive runs of one size.
@@ -137,7 +135,7 @@ LZHCoderFrozen::TableBuild LZHCoderFrozen::BuildTable(const uint16_t* lengths, i
         return static_cast<uint16_t>(avail++);
     };
     const uint32_t mask = 1u << (15 - t);
-    uint32_t code = k << (MaxCodeLength - t);  // left-justified, as start[]
+    uint32_t code = k << (MaxCodeLength - t);  // left-justified in MaxCodeLength bits
     for (int len = t + 1; len <= MaxCodeLength; ++len) {
         const uint32_t weight = 1u << (MaxCodeLength - len);
         for (const uint32_t end = i + count[len]; i < end; ++i, code += weight) {

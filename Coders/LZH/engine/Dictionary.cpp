@@ -295,10 +295,9 @@ AlwaysInline void LZHCoderFrozen::RemoveOldStringBody() {
 
 void LZHCoderFrozen::InsertString() { InsertStringBody(); }
 
-void LZHCoderFrozen::RemoveOldString() { RemoveOldStringBody(); }
-
 int32_t LZHCoderFrozen::StepOverMatch(int32_t count) {
-    // The window shifts when curPos reaches 2 * DictSize; that step is AdvanceWindow's.
+    // The window shifts when curPos reaches 2 * DictSize; that step is AdvanceWindow's. A
+    // suspended AdvanceWindow always waits with curPos there, so none is ever skipped here.
     constexpr int32_t LastInsideStretch = 2 * Dict - 1;
     int32_t done = 0;
     while (done < count && encoder.curPos < LastInsideStretch) {

@@ -138,6 +138,7 @@ private:
     // ---------------------------------------------------------------- block encoder (BlockEncoder.cpp)
     RoutineResult BufferItem(uint16_t symbol, uint16_t position);
     bool BufferItemInGroup(uint16_t symbol, uint16_t position);  // false: BufferItem's case
+    void StoreItem(uint16_t symbol, uint16_t position);  // the buffering both share
     RoutineResult WriteBlock();
     void WriteItemsFast();  // the block's items while the output chunk has room, without resume points
     void CountLengthCodeFrequencies();
@@ -156,13 +157,12 @@ private:
     void TakeChainPlace(uint16_t old, uint16_t successor);     // successor stands where old stood
     void SplitEdge(uint16_t old);
     void InsertString();
-    void RemoveOldString();
     // The per-byte update of a step of the window, RemoveOldString then InsertString, as one
     // call: the step's caller runs it for every byte.
     void AdvanceDictionary();
     // Up to count steps of the window inside the stretch, each with its dictionary update, in
-    // one call (the rest of a match); returns how many were taken. The last position of the
-    // stretch is left to AdvanceWindow.
+    // one call (the rest of a match, or one step of the compression loop); returns how many
+    // were taken. The last position of the stretch is left to AdvanceWindow.
     int32_t StepOverMatch(int32_t count);
     void InsertStringBody();     // the bodies of the two, inlined into both their callers
     void RemoveOldStringBody();
@@ -188,7 +188,6 @@ private:
 
     // ---------------------------------------------------------------- compressor (Compressor.cpp)
     RoutineResult AdvanceWindow();
-    bool StepInsideStretch();          // false: the step is AdvanceWindow's (a shift, or resumed)
     void ResetEncoderState();
     bool FirstFill();                  // false: the window wants more input before it starts
     bool TakeRefillBlock();            // false: the window still wants more input
