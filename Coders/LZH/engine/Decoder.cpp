@@ -4,6 +4,7 @@
 // partly filled, at the end of the stream.
 #include <cstring>
 
+#include "Coders/LZH/engine/InputPoisoning.h"
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
 using namespace LZHFormat;
@@ -18,6 +19,9 @@ CoderResult LZHCoderFrozen::PrepareUncompressBuffer(const uint8_t* data, uint32_
     if (decoder.lastBlockHandedOver != 0) return ResultOk;  // blocks after the end of the input are ignored
     if (length < static_cast<uint32_t>(decoder.windowSize)) decoder.lastBlockHandedOver = 1;
     input.blockData = data;
+    // Only the block's bytes may be read until the next block replaces them.
+    LZHInputPoisoning::MarkUsable(decoder.inputCopy, length);
+    LZHInputPoisoning::MarkUnusable(decoder.inputCopy + length, InputCopySize - length);
     if (length != 0) std::memcpy(decoder.inputCopy, data, length);
     input.blockSize = length;
     decoder.awaitingBlock = false;

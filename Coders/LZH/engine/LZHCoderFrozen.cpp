@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "Coders/LZH/engine/InputPoisoning.h"
+
 using namespace LZHFormat;
 
 namespace {
@@ -91,6 +93,8 @@ bool LZHCoderFrozen::AllocateDecoderArrays() {
         AllocateZeroed(decoder.treeLeft, TreeNodeLimit) &&
         AllocateZeroed(decoder.treeRight, TreeNodeLimit) &&
         AllocateZeroed(decoder.symbolLookup, SymbolLookupSize)) {
+        // No input yet: nothing of the copy may be read before the first block.
+        LZHInputPoisoning::MarkUnusable(decoder.inputCopy, InputCopySize);
         return true;
     }
     FreeDecoderArrays();
@@ -98,6 +102,7 @@ bool LZHCoderFrozen::AllocateDecoderArrays() {
 }
 
 void LZHCoderFrozen::FreeDecoderArrays() {
+    if (decoder.inputCopy != nullptr) LZHInputPoisoning::MarkUsable(decoder.inputCopy, InputCopySize);
     Release(decoder.inputCopy);
     Release(decoder.readSymbolLen);
     Release(decoder.readAuxLen);
