@@ -16,7 +16,7 @@ std::string DescribeResult(CoderResult result) {
     case ResultCreateRefused: name = "creation refused"; break;
     case ResultCreateFailed: name = "creation failed"; break;
     case ResultNotReady: name = "not ready"; break;
-    case ResultNoEngine: name = "no engine for this method"; break;
+    case ResultNoEngine: name = "no engine for the method, or the engine cannot go on"; break;
     case ResultCorruptData: name = "corrupt data"; break;
     default: break;
     }

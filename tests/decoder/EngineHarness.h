@@ -10,6 +10,7 @@
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 #include "tests/support/EngineProbe.h"
+#include "tests/support/FailureReasonNames.h"
 
 namespace decoder_test {
 
@@ -18,6 +19,7 @@ struct RunResult {
     CoderResult result = 0;        // the result that ended the run
     bool hung = false;             // the run did not end within a generous number of calls
     std::vector<uint32_t> pieces;  // the produced count of every ResultOk
+    FailureReason reason = FailureReason::None;  // why the run failed, as the engine recorded it
 };
 
 // The cut points of a stream: the ends of its pieces, the last one at stream.size().
@@ -39,9 +41,15 @@ inline Cuts ProtocolBlocks(size_t streamSize, int method) {
     return cuts;
 }
 
+// The host's output buffer of a run; none: one of the announced size.
+struct OutputBuffer {
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+};
+
 // Runs the engine over the pieces; the engine can be inspected afterwards.
 inline RunResult RunEngine(LZHCoderFrozen& engine, int method, uint64_t expectedSize,
-                           const std::vector<uint8_t>& stream, const Cuts& cuts) {
+                           const std::vector<uint8_t>& stream, const Cuts& cuts, OutputBuffer buffer = {}) {
     RunResult run;
     CoderBufferInfo info{};
     info.outputSize64Low = static_cast<uint32_t>(expectedSize);
@@ -50,7 +58,12 @@ inline RunResult RunEngine(LZHCoderFrozen& engine, int method, uint64_t expected
         run.result = ResultNoEngine;
         return run;
     }
-    std::vector<uint8_t> out(info.outputBufferSize);
+    std::vector<uint8_t> announced;
+    if (buffer.data == nullptr) {
+        announced.resize(info.outputBufferSize);
+        buffer = OutputBuffer{announced.data(), info.outputBufferSize};
+    }
+    const uint8_t* const out = buffer.data;
     const uint32_t window = info.inputBlockSize;
 
     size_t next = 0;  // index into cuts of the piece to hand over next
@@ -66,19 +79,22 @@ inline RunResult RunEngine(LZHCoderFrozen& engine, int method, uint64_t expected
     };
     handOver();
     const size_t limit = stream.size() * 4 + expectedSize / 1000 + 1000;
+    run.hung = true;
     for (size_t call = 0; call < limit; ++call) {
         uint32_t produced = 0;
-        run.result = engine.UncompressBuffer(out.data(), static_cast<uint32_t>(out.size()), &produced);
-        run.output.insert(run.output.end(), out.begin(), out.begin() + produced);
+        run.result = engine.UncompressBuffer(buffer.data, buffer.size, &produced);
+        run.output.insert(run.output.end(), out, out + produced);
         if (run.result == ResultOk) {
             run.pieces.push_back(produced);
             continue;
         }
-        if (run.result != ResultInputConsumed) return run;
-        if (next == cuts.size()) return run;  // all input given: this is the end
+        if (run.result != ResultInputConsumed || next == cuts.size()) {  // failed, or all input given
+            run.hung = false;
+            break;
+        }
         handOver();
     }
-    run.hung = true;
+    run.reason = LZHEngineProbe(engine).Reason();
     return run;
 }
 

@@ -17,8 +17,8 @@ namespace decoder_test {
 inline std::string Describe(const RunResult& run) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", run.result);
-    return std::string("result ") + code + ", " + std::to_string(run.output.size()) +
-           " bytes" + (run.hung ? ", hung" : "");
+    return std::string("result ") + code + " (" + FailureReasonName(run.reason) + "), " +
+           std::to_string(run.output.size()) + " bytes" + (run.hung ? ", hung" : "");
 }
 
 inline void ExpectRun(const RunResult& run, const std::vector<uint8_t>& expected, CoderResult result) {
@@ -52,23 +52,29 @@ inline void ExpectSameEveryWay(int method, uint64_t expectedSize, const std::vec
 
 namespace decoder_test {
 
-// A corrupt stream fails the same way however its input is cut: ResultCorruptData, no hang,
-// never more output than the expected size, and the same bytes delivered before the failure.
+// A corrupt stream fails the same way however its input is cut: ResultCorruptData for the
+// given reason, no hang, never more output than the expected size, and the same bytes
+// delivered before the failure. The reason keeps a case honest: a stream that fails for some
+// other fault than the one it was made for does not show that its own is caught.
 inline void ExpectCorruptEveryWay(int method, uint64_t expectedSize, const std::vector<uint8_t>& stream,
-                                  size_t splitLimit = 600) {
+                                  FailureReason reason, size_t splitLimit = 600) {
     const RunResult whole = RunWhole(method, expectedSize, stream);
     ASSERT_FALSE(whole.hung);
     EXPECT_EQ(whole.result, ResultCorruptData) << Describe(whole);
+    EXPECT_EQ(whole.reason, reason) << "failed for another fault";
     EXPECT_LE(whole.output.size(), expectedSize);
     const RunResult bytewise = RunBytewise(method, expectedSize, stream);
     {
         SCOPED_TRACE("one byte at a time");
         ExpectRun(bytewise, whole.output, ResultCorruptData);
+        EXPECT_EQ(bytewise.reason, reason) << "failed for another fault";
     }
     if (stream.size() > splitLimit) return;
     for (size_t cut = 1; cut < stream.size(); ++cut) {
         SCOPED_TRACE("cut at byte " + std::to_string(cut));
-        ExpectRun(RunPieces(method, expectedSize, stream, Cuts{cut, stream.size()}), whole.output, ResultCorruptData);
+        const RunResult run = RunPieces(method, expectedSize, stream, Cuts{cut, stream.size()});
+        ExpectRun(run, whole.output, ResultCorruptData);
+        EXPECT_EQ(run.reason, reason) << "failed for another fault";
         if (::testing::Test::HasFailure()) return;
     }
 }

@@ -97,7 +97,7 @@ TEST(IncompleteCodesStreams, RefusedTableInALaterBlockIsCorruptDataNotAnEnd) {
             SCOPED_TRACE("bytes to spare: " + std::to_string(spare));
             std::vector<uint8_t> stream = w.Bytes();
             stream.resize(stream.size() + spare, 0x5A);
-            ExpectCorruptEveryWay(5, firstBytes.size() + 9, stream);
+            ExpectCorruptEveryWay(5, firstBytes.size() + 9, stream, FailureReason::BlocksEndShort);
             // Exactly the first block's bytes expected: the refused block is never reached.
             ExpectSameEveryWay(5, firstBytes.size(), stream, firstBytes);
         }

@@ -30,6 +30,7 @@ struct CorruptCase {
     const char* name;
     int method;
     uint64_t expectedSize;
+    FailureReason reason;  // the fault the stream was made for
     std::function<void(BitWriter&)> write;
     // The fault is the end of the input: bytes appended would change the stream.
     bool endsWithInput = false;
@@ -48,17 +49,31 @@ void PutLiteralsThenMatch(BitWriter& w) { w.Put(0b0001, 4); }
 
 void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
+// A block of `items` items over the two 1-bit literal codes, for lh6.
+void PutLastItemPastInputHeader(BitWriter& w, uint32_t items) {
+    w.Put(items, 16);
+    PutTwoLiteralCode(w);
+    PutSingle(w, 0, MethodOf(6).positionWidth);
+}
+
+// The number of 1-bit literals after that header that end its last byte and fill one more.
+size_t LiteralsToByteEnd() {
+    BitWriter header;
+    PutLastItemPastInputHeader(header, 0);
+    return 8 + (8 - header.BitCount() % 8) % 8;
+}
+
 std::vector<CorruptCase> CorruptCases() {
     std::vector<CorruptCase> cases;
 
     // Aux tables may store 20 lengths; the 21st is out of the table.
-    cases.push_back({"position table stores 21 lengths", 6, 4, [](BitWriter& w) {
+    cases.push_back({"position table stores 21 lengths", 6, 4, FailureReason::TooManyAuxLengths, [](BitWriter& w) {
                          w.Put(4, 16);
                          PutTwoLiteralCode(w);
                          w.Put(21, 5);
                          for (int k = 0; k < 21; ++k) PutAuxLength(w, 1);
                      }});
-    cases.push_back({"length-code table stores 21 lengths", 5, 4, [](BitWriter& w) {
+    cases.push_back({"length-code table stores 21 lengths", 5, 4, FailureReason::TooManyAuxLengths, [](BitWriter& w) {
                          w.Put(4, 16);
                          w.Put(21, 5);
                          for (int k = 0; k < 21; ++k) {
@@ -68,7 +83,7 @@ std::vector<CorruptCase> CorruptCases() {
                      }});
     // The unary form allows lengths up to 20; codes stop at 16.
     for (int length : {17, 20}) {
-        cases.push_back({length == 17 ? "aux length 17" : "aux length 20", 5, 4, [length](BitWriter& w) {
+        cases.push_back({length == 17 ? "aux length 17" : "aux length 20", 5, 4, FailureReason::AuxLengthTooLong, [length](BitWriter& w) {
                              w.Put(4, 16);
                              w.Put(19, 5);
                              PutAuxLength(w, length);
@@ -80,7 +95,7 @@ std::vector<CorruptCase> CorruptCases() {
                          }});
     }
     // Also where the length lies beyond the alphabet, which the table builder never sees.
-    cases.push_back({"aux length 17 beyond the alphabet", 4, 6, [](BitWriter& w) {
+    cases.push_back({"aux length 17 beyond the alphabet", 4, 6, FailureReason::AuxLengthTooLong, [](BitWriter& w) {
                          w.Put(2, 16);
                          PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
                          PutSingle(w, 256, SymbolCountWidth);
@@ -92,7 +107,7 @@ std::vector<CorruptCase> CorruptCases() {
                          w.Put(0, 2);
                      }});
     // A symbol-length zero run that passes the spare index 510.
-    cases.push_back({"symbol zero run passes index 510", 5, 4, [](BitWriter& w) {
+    cases.push_back({"symbol zero run passes index 510", 5, 4, FailureReason::TooManySymbolLengths, [](BitWriter& w) {
                          w.Put(4, 16);
                          PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
                          // n = 511, then one run of 20 + 511 zeros from index 0.
@@ -103,7 +118,7 @@ std::vector<CorruptCase> CorruptCases() {
                      }});
     // One-symbol tables whose value is outside their alphabet, used by an item.
     for (int value : {510, 511}) {
-        cases.push_back({value == 510 ? "single symbol 510" : "single symbol 511", 6, 3, [value](BitWriter& w) {
+        cases.push_back({value == 510 ? "single symbol 510" : "single symbol 511", 6, 3, FailureReason::NoSuchSymbol, [value](BitWriter& w) {
                              w.Put(3, 16);
                              PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
                              PutSingle(w, value, SymbolCountWidth);
@@ -112,7 +127,7 @@ std::vector<CorruptCase> CorruptCases() {
     }
     for (int method : {4, 5, 6, 7}) {
         const int value = method == 4 ? 13 : method == 5 ? 15 : method == 6 ? 16 : 31;
-        cases.push_back({"single position outside the alphabet", method, 5000, [method, value](BitWriter& w) {
+        cases.push_back({"single position outside the alphabet", method, 5000, FailureReason::NoSuchPosition, [method, value](BitWriter& w) {
                              const MethodInfo m = MethodOf(method);
                              w.Put(4, 16);
                              PutLiteralAndMatchCode(w, 256 + 5);  // matches of 8
@@ -128,7 +143,7 @@ std::vector<CorruptCase> CorruptCases() {
                                             "single position at the boundary, size reachable, lh5",
                                             "single position at the boundary, size reachable, lh6",
                                             "single position at the boundary, size reachable, lh7"};
-        cases.push_back({names[method - 4], method, 3 + 256, [method](BitWriter& w) {
+        cases.push_back({names[method - 4], method, 3 + 256, FailureReason::NoSuchPosition, [method](BitWriter& w) {
                              const MethodInfo m = MethodOf(method);
                              w.Put(4, 16);
                              PutLiteralAndMatchCode(w, 256 + 253);  // matches of 256
@@ -138,7 +153,7 @@ std::vector<CorruptCase> CorruptCases() {
     }
     // A one-symbol position table of the second block pointing at tree nodes the first block
     // built: stale nodes must not be walked (they may form a loop).
-    cases.push_back({"single position on stale tree nodes", 6, 1000, [](BitWriter& w) {
+    cases.push_back({"single position on stale tree nodes", 6, 1000, FailureReason::NoSuchPosition, [](BitWriter& w) {
                          const MethodInfo m = MethodOf(6);
                          Block first{{Literal('a'), Match(3, 0), Match(3, 0x4000)}};
                          // Position codes 0 .. 15 with lengths 1 .. 15, 15: nodes from 16 up.
@@ -152,43 +167,52 @@ std::vector<CorruptCase> CorruptCases() {
                          PutLiteralsThenMatch(w);
                      }});
     // All-zero tables are unused codes: decoding with one is corrupt.
-    cases.push_back({"all-zero symbol table used", 5, 5, [](BitWriter& w) {
+    cases.push_back({"all-zero symbol table used", 5, 5, FailureReason::NoSuchSymbol, [](BitWriter& w) {
                          w.Put(5, 16);
                          PutAuxTable(w, DefaultLengthCode(), LengthCountWidth, true);
                          PutSymbolLengths(w, std::vector<int>(30, 0), DefaultLengthCode());
                          PutSingle(w, 0, 4);
                      }});
-    cases.push_back({"all-zero position table used", 5, 5000, [](BitWriter& w) {
+    cases.push_back({"all-zero position table used", 5, 5000, FailureReason::NoSuchPosition, [](BitWriter& w) {
                          w.Put(4, 16);
                          PutLiteralAndMatchCode(w, 256);
                          PutAuxTable(w, std::vector<int>(5, 0), 4, false);
                          PutLiteralsThenMatch(w);
                      }});
-    cases.push_back({"all-zero length code used", 5, 9, [](BitWriter& w) {
+    cases.push_back({"all-zero length code used", 5, 9, FailureReason::NoSuchLengthCode, [](BitWriter& w) {
                          w.Put(3, 16);
                          PutAuxTable(w, std::vector<int>(19, 0), LengthCountWidth, true);
                          w.Put(10, 9);  // ten symbol lengths, each needing the length code
                          w.Put(0xFFFF, 16);
                      }});
     // Streams that end before the expected size.
-    cases.push_back({"item count 0 in the first block", 5, 10, [](BitWriter& w) {
+    cases.push_back({"item count 0 in the first block", 5, 10, FailureReason::BlocksEndShort, [](BitWriter& w) {
                          PutBlock(w, MethodOf(5), Block{});
                      }});
-    cases.push_back({"empty stream", 6, 1, [](BitWriter&) {}, true});
-    cases.push_back({"stream cut short of the expected size", 6, 70000, [](BitWriter& w) {
+    cases.push_back({"empty stream", 6, 1, FailureReason::InputEndsShort, [](BitWriter&) {}, true});
+    cases.push_back({"stream cut short of the expected size", 6, 70000, FailureReason::InputEndsShort, [](BitWriter& w) {
                          PutBlock(w, MethodOf(6), Block{{Literal('x'), Match(256, 0), Match(256, 0)}});
                      }, true});
-    cases.push_back({"block count larger than the data", 5, 5000, [](BitWriter& w) {
+    cases.push_back({"block count larger than the data", 5, 5000, FailureReason::InputEndsShort, [](BitWriter& w) {
                          Block b{{Literal('a'), Literal('b')}};
                          b.itemCount = 4000;  // the rest decodes from zero bits, then count 0
                          PutBlock(w, MethodOf(5), b);
                      }, true});
     // Items made of the zero bits that stand in after the input: even when they reach the
     // expected size, the stream ended before it.
-    cases.push_back({"zero bits after the input reach the expected size", 6, 40, [](BitWriter& w) {
+    cases.push_back({"zero bits after the input reach the expected size", 6, 40, FailureReason::InputEndsShort, [](BitWriter& w) {
                          Block b{{Literal('a'), Literal('b')}};  // 'a' has the all-zero code
                          b.itemCount = 40;
                          PutBlock(w, MethodOf(6), b);
+                     }, true});
+    // Only the last item lies past the input: the stream's bits end on a byte boundary one
+    // item short of the count, and that item, made of the zero bits after the input, would
+    // complete the expected size.
+    const size_t literalsInInput = LiteralsToByteEnd();
+    cases.push_back({"the last item alone read past the input", 6, literalsInInput + 1, FailureReason::InputEndsShort,
+                     [literalsInInput](BitWriter& w) {
+                         PutLastItemPastInputHeader(w, static_cast<uint32_t>(literalsInInput + 1));
+                         for (size_t k = 0; k < literalsInInput; ++k) w.PutBit(1);  // 'b'
                      }, true});
     return cases;
 }
@@ -199,7 +223,7 @@ TEST_P(InvalidStreams, FailAsCorruptDataWithoutLoopingHoweverTheInputIsCut) {
     const CorruptCase& c = GetParam();
     BitWriter w;
     c.write(w);
-    ExpectCorruptEveryWay(c.method, c.expectedSize, w.Bytes());
+    ExpectCorruptEveryWay(c.method, c.expectedSize, w.Bytes(), c.reason);
     if (!c.endsWithInput) {
         // With input to spare the block header is read by its fast path, which leaves every
         // header it does not find usable to the resumable routines, and the fast path of the
@@ -207,7 +231,7 @@ TEST_P(InvalidStreams, FailAsCorruptDataWithoutLoopingHoweverTheInputIsCut) {
         SCOPED_TRACE("with bytes to spare");
         std::vector<uint8_t> padded = w.Bytes();
         padded.resize(padded.size() + 4096, 0x5A);
-        ExpectCorruptEveryWay(c.method, c.expectedSize, padded);
+        ExpectCorruptEveryWay(c.method, c.expectedSize, padded, c.reason);
     }
 }
 

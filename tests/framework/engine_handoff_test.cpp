@@ -3,13 +3,18 @@
 // continuation stacks, which must never write past their storage.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Coders/LZH/LZHObject.h"
 #include "Coders/LZH/engine/ContinuationStack.h"
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 #include "HeldHostFixture.h"
 #include "tests/support/EngineProbe.h"
+#include "tests/support/FailureReasonNames.h"
 
 namespace {
 
@@ -152,6 +157,151 @@ TEST(EngineInit, AnotherInitReleasesTheEarlierArraysAndForeignMethodsAreRefused)
         EXPECT_EQ(record.inputBlockSize, 77u) << "a refused Init leaves the record alone";
     }
     EXPECT_NE(LZHEngineProbe(engine).Encoder().window, nullptr) << "a refused Init leaves the run alone";
+}
+
+// One way to fail for the engine's own faults. A routine that pops a resume tag that is none of
+// its own cannot know where it stopped: the run fails with ResultNoEngine (the engine cannot go
+// on; the data may be fine), never by starting the routine afresh, taking it as done or calling
+// the data corrupt. The same for a suspension the stacks could not hold.
+constexpr int32_t ForeignTag = 99;
+
+struct ForeignTagCase {
+    const char* name;
+    bool compressor;              // the engine runs a compression, else a decompression
+    std::vector<int32_t> tags;    // pushed bottom first: the call sites that lead to the foreign tag
+    // Calls the routine or buffer operation; true when it reported a failure.
+    std::function<bool(LZHCoderFrozen&, const LZHEngineProbe&)> call;
+};
+
+void PrintTo(const ForeignTagCase& c, std::ostream* os) { *os << c.name; }
+
+using Routine = LZHCoderBase::RoutineResult;
+
+std::vector<ForeignTagCase> ForeignTagCases() {
+    const auto failed = [](Routine r) { return r == LZHCoderBase::Failed; };
+    const auto decodingFails = [](LZHCoderFrozen& e, const LZHEngineProbe&) {
+        std::vector<uint8_t> out(327682);
+        uint32_t produced = 0;
+        return e.UncompressBuffer(out.data(), static_cast<uint32_t>(out.size()), &produced) == ResultNoEngine;
+    };
+    std::vector<ForeignTagCase> cases{
+        {"FetchByte", false, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) {
+             uint8_t byte = 0;
+             return failed(p.FetchByte(byte));
+         }},
+        {"FillBits", false, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) { return failed(p.FillBits(8)); }},
+        {"GetBits", false, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) {
+             uint16_t value = 0;
+             return failed(p.GetBits(5, value));
+         }},
+        {"StartBitInput", false, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) { return failed(p.StartBitInput()); }},
+        {"ReadAuxLengths", false, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) {
+             bool usable = false;
+             return failed(p.ReadAuxLengths(19, 5, 3, usable));
+         }},
+        {"ReadSymbolLengths", false, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) {
+             bool usable = false;
+             return failed(p.ReadSymbolLengths(usable));
+         }},
+        {"DecodeSymbol", false, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) {
+             uint16_t symbol = 0;
+             uint32_t ended = 0;
+             const bool f = failed(p.DecodeSymbol(symbol, ended));
+             return f && ended == 0;
+         }},
+        {"DecodePosition", false, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) {
+             uint16_t position = 0;
+             return failed(p.DecodePosition(position));
+         }},
+        {"the decoding loop", false, {}, decodingFails},
+        // Resumed through its caller: the loop's symbol step, then DecodeSymbol.
+        {"DecodeSymbol under the decoding loop", false, {2}, decodingFails},
+        {"WriteBits", true, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) { return failed(p.WriteBits(5, 1)); }},
+        {"BufferItem", true, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) { return failed(p.BufferItem('a', 0)); }},
+        {"WriteBlock under BufferItem", true, {1}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) {
+             return failed(p.BufferItem('a', 0));
+         }},
+        {"WriteSymbolLengths", true, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) {
+             return failed(p.WriteSymbolLengths());
+         }},
+        {"WriteAuxLengths", true, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) {
+             return failed(p.WriteAuxLengths(19, 5, 3));
+         }},
+        {"EmitPosition", true, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) { return failed(p.EmitPosition(5)); }},
+        {"FinishEncoding", true, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) { return failed(p.FinishEncoding()); }},
+        {"FinishEncoding's last block", true, {1}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) {
+             return failed(p.FinishEncoding());
+         }},
+        {"AdvanceWindow", true, {}, [=](LZHCoderFrozen&, const LZHEngineProbe& p) { return failed(p.AdvanceWindow()); }},
+        {"the compression loop", true, {}, [](LZHCoderFrozen& e, const LZHEngineProbe&) {
+             std::vector<uint8_t> out(32769);
+             uint32_t produced = 0;
+             return e.CompressBuffer(out.data(), static_cast<uint32_t>(out.size()), &produced) == ResultNoEngine;
+         }},
+    };
+    return cases;
+}
+
+class ForeignResumeTags : public ::testing::TestWithParam<ForeignTagCase> {};
+
+TEST_P(ForeignResumeTags, FailTheRunAsAnEngineFault) {
+    const ForeignTagCase& c = GetParam();
+    LZHCoderFrozen engine;
+    const LZHEngineProbe probe(engine);
+    CoderBufferInfo info{};
+    info.outputSize64Low = 1000;
+    const std::vector<uint8_t> block(65536, 0x5A);
+    if (c.compressor) {
+        ASSERT_EQ(engine.InitCompress(&info, 0), ResultOk);
+        ASSERT_EQ(engine.PrepareCompressBuffer(block.data(), info.inputBlockSize), ResultOk);
+    } else {
+        ASSERT_EQ(engine.InitUncompress(&info, 5), ResultOk);
+        ASSERT_EQ(engine.PrepareUncompressBuffer(block.data(), info.inputBlockSize), ResultOk);
+    }
+    probe.PushTag(ForeignTag);
+    for (int32_t tag : c.tags) probe.PushTag(tag);
+    EXPECT_TRUE(c.call(engine, probe)) << "the routine went on as if the tag were its own";
+    EXPECT_EQ(engine.Status(), ResultNoEngine);
+    EXPECT_EQ(probe.Reason(), FailureReason::UnknownResumeTag);
+    // The run stays failed.
+    std::vector<uint8_t> out(327682);
+    uint32_t produced = 0;
+    const CoderResult again = c.compressor
+                                  ? engine.CompressBuffer(out.data(), static_cast<uint32_t>(out.size()), &produced)
+                                  : engine.UncompressBuffer(out.data(), static_cast<uint32_t>(out.size()), &produced);
+    EXPECT_EQ(again, ResultNoEngine);
+    EXPECT_EQ(produced, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, ForeignResumeTags, ::testing::ValuesIn(ForeignTagCases()),
+                         [](const ::testing::TestParamInfo<ForeignTagCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                             }
+                             return name;
+                         });
+
+// A suspension whose entries the stacks cannot hold cannot be resumed: the run fails as the
+// engine's fault (ResultNoEngine), not as corrupt data, and stays failed.
+TEST(ContinuationStackBounds, ASuspensionTheStacksCannotHoldFailsTheRunAsAnEngineFault) {
+    LZHCoderFrozen engine;
+    const LZHEngineProbe probe(engine);
+    CoderBufferInfo info{};
+    info.outputSize64Low = 1000;
+    ASSERT_EQ(engine.InitUncompress(&info, 5), ResultOk);
+    const uint8_t first = 0x12;
+    ASSERT_EQ(engine.PrepareUncompressBuffer(&first, 1), ResultOk);
+    probe.Decoder().lastBlockHandedOver = 0;  // the byte stands for a full block: more input follows
+    // The bit input's refill saves a value when it runs out of input; there is no room for it.
+    for (int k = 0; k < ContinuationStack::Capacity; ++k) probe.PushValue(0);
+    std::vector<uint8_t> out(info.outputBufferSize);
+    uint32_t produced = 0;
+    EXPECT_EQ(engine.UncompressBuffer(out.data(), static_cast<uint32_t>(out.size()), &produced), ResultNoEngine);
+    EXPECT_EQ(probe.Reason(), FailureReason::StackFull);
+    ASSERT_EQ(engine.PrepareUncompressBuffer(&first, 1), ResultOk);
+    EXPECT_EQ(engine.UncompressBuffer(out.data(), static_cast<uint32_t>(out.size()), &produced), ResultNoEngine);
+    EXPECT_EQ(produced, 0u);
 }
 
 }  // namespace

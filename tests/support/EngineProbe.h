@@ -18,11 +18,24 @@ public:
     LZHEncoderState& Encoder() const { return engine->encoder; }
     LZHInputHandoff& Input() const { return engine->input; }
     void SetStatus(CoderResult status) const { engine->status = status; }
+    // Why the run failed (FailureReason::None while it has not).
+    FailureReason Reason() const { return engine->reason; }
+    // Puts a resume tag or a saved value on top of its stack, as a suspension would.
+    void PushTag(int32_t tag) const { engine->PushTag(tag); }
+    void PushValue(int32_t value) const { engine->PushValue(value); }
 
     // ------------------------------------------------------------------ decoder routines
     bool BuildDecodeTable(const uint16_t* lengths, int m, int t, LZHDecode::Entry* table) const {
         return engine->BuildDecodeTable(lengths, m, t, table);
     }
+    RoutineResult FetchByte(uint8_t& byte) const { return engine->FetchByte(byte); }
+    RoutineResult FillBits(int n) const { return engine->FillBits(n); }
+    RoutineResult GetBits(int n, uint16_t& value) const { return engine->GetBits(n, value); }
+    RoutineResult StartBitInput() const { return engine->StartBitInput(); }
+    RoutineResult ReadAuxLengths(int m, int w, int special, bool& usable) const {
+        return engine->ReadAuxLengths(m, w, special, LZHDecode::TableKind::Plain, usable);
+    }
+    RoutineResult ReadSymbolLengths(bool& usable) const { return engine->ReadSymbolLengths(usable); }
     RoutineResult DecodeSymbol(uint16_t& symbol, uint32_t& ended) const { return engine->DecodeSymbol(symbol, ended); }
     RoutineResult DecodePosition(uint16_t& position) const { return engine->DecodePosition(position); }
     bool DecodeItemsFast() const { return engine->DecodeItemsFast(); }

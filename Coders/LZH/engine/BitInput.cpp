@@ -47,6 +47,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::FetchByte(uint8_t& byte) {
         [[fallthrough]];
     case kFetchByteOpenBlock:
         break;
+    default:
+        return Unreachable();
     }
     decoder.inputAvail = input.blockSize;
     if (decoder.inputAvail == 0) {
@@ -89,8 +91,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::FillBits(int n) {
             step = kFillBitsShiftIn;
             break;
         default:
-            // Only tags of this routine are ever popped here.
-            return Done;
+            return Unreachable();
         }
     }
 }
@@ -105,6 +106,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::GetBits(int n, uint16_t& value) {
     case kGetBitsRefill:
         RestoreValues(saved());
         break;
+    default:
+        return Unreachable();
     }
     if (const RoutineResult r = FillBits(n); r != Done) return StopAt(kGetBitsRefill, r, saved());
     value = x;
@@ -127,6 +130,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::StartBitInput() {
             return StopAt(kStartBitInputFill, r);
         }
         break;
+    default:
+        return Unreachable();
     }
     return Done;
 }

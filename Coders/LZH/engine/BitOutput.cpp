@@ -59,6 +59,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBits(int count, uint16_t valu
         [[fallthrough]];
     case kWriteBitsAfterSecondByte:
         break;
+    default:
+        return Unreachable();
     }
 
     encoder.bitsFree = static_cast<uint8_t>(16 - n);

@@ -60,6 +60,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::BufferItem(uint16_t symbol, uint16
         encoder.itemPos = 0;
         openGroup();
         break;
+    default:
+        return Unreachable();
     }
 
     StoreItem(symbol, position);
@@ -271,8 +273,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteBlock() {
             break;
 
         default:
-            // Only tags of this routine are ever popped here.
-            return Done;
+            return Unreachable();
         }
     }
 }
@@ -496,7 +497,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
             break;
 
         default:
-            return Done;
+            return Unreachable();
         }
     }
 }
@@ -577,7 +578,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
         }
 
         default:
-            return Done;
+            return Unreachable();
         }
     }
 }
@@ -595,6 +596,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitSymbol(uint16_t symbol) {
             return StopAt(kEmitSymbolCode, r);
         }
         break;
+    default:
+        return Unreachable();
     }
     return Done;
 }
@@ -626,6 +629,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitPosition(uint16_t p) {
             }
         }
         break;
+    default:
+        return Unreachable();
     }
     return Done;
 }
@@ -646,6 +651,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::FinishEncoding() {
     case kFinishFlush:
         if (const RoutineResult r = WriteBits(FlushBits, 0); r != Done) return StopAt(kFinishFlush, r);
         break;
+    default:
+        return Unreachable();
     }
     return Done;
 }

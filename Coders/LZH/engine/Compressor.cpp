@@ -154,6 +154,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::AdvanceWindow() {
     case kAdvanceAwaitBlock:
         if (!TakeRefillBlock()) return Suspend(kAdvanceAwaitBlock);
         break;
+    default:
+        return Unreachable();
     }
     AdvanceDictionary();
     return Done;
@@ -306,9 +308,8 @@ CoderResult LZHCoderFrozen::RunCompressLoop(int32_t tag) {
             return ResultInputConsumed;
 
         default:
-            // Only tags of this routine are ever popped here; anything else starts afresh.
-            step = kCompressNextPosition;
-            break;
+            Unreachable();
+            return status;
         }
     }
 }

@@ -187,7 +187,7 @@ void LZHCoderFrozen::CombineMatchEntries() {
 }
 
 bool LZHCoderFrozen::FailCorruptTable() {
-    Fail(ResultCorruptData);
+    Fail(ResultCorruptData, FailureReason::CorruptTable);
     return false;
 }
 
@@ -283,7 +283,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
                 for (; (decoder.nextBits & mask) != 0; mask >>= 1) ++c;
             }
             // The unary form reaches 20; the code lengths of this format stop at 16.
-            if (c > MaxCodeLength) return Fail(ResultCorruptData);
+            if (c > MaxCodeLength) return Fail(ResultCorruptData, FailureReason::AuxLengthTooLong);
             step = c <= LongestShortAuxLength ? kAuxShortLength : kAuxLongLength;
             break;
 
@@ -291,7 +291,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
         case kAuxLongLength: {
             const int width = c <= LongestShortAuxLength ? ShortAuxLengthWidth : c - UnaryLengthOffset;
             if (const RoutineResult r = FillBits(width); r != Done) return StopAt(step, r, consuming());
-            if (i >= MaxAuxLengths) return Fail(ResultCorruptData);
+            if (i >= MaxAuxLengths) return Fail(ResultCorruptData, FailureReason::TooManyAuxLengths);
             decoder.readAuxLen[i++] = static_cast<uint16_t>(c);
             step = i == special ? kAuxZeroCount : kAuxNextLength;
             break;
@@ -302,15 +302,14 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
                 return StopAt(kAuxZeroCount, r, skipping());
             }
             for (int z = field; z > 0; --z) {
-                if (i >= MaxAuxLengths) return Fail(ResultCorruptData);
+                if (i >= MaxAuxLengths) return Fail(ResultCorruptData, FailureReason::TooManyAuxLengths);
                 decoder.readAuxLen[i++] = 0;
             }
             step = kAuxNextLength;
             break;
 
         default:
-            // Only tags of this routine are ever popped here.
-            return Fail(ResultCorruptData);
+            return Unreachable();
         }
     }
 }
@@ -378,7 +377,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
                 return Done;
             }
             x = LookupCode(decoder.auxLookup, LengthCodeCount, AuxTableBits);
-            if (x < 0) return Fail(ResultCorruptData);
+            if (x < 0) return Fail(ResultCorruptData, FailureReason::NoSuchLengthCode);
             step = kSymbolLengthCode;
             [[fallthrough]];
 
@@ -387,12 +386,12 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
                 return StopAt(kSymbolLengthCode, r, consuming());
             }
             if (x > LengthSymbolOffset) {
-                if (i >= MaxSymbolLengths) return Fail(ResultCorruptData);
+                if (i >= MaxSymbolLengths) return Fail(ResultCorruptData, FailureReason::TooManySymbolLengths);
                 decoder.readSymbolLen[i++] = static_cast<uint16_t>(x - LengthSymbolOffset);
                 step = kSymbolNextLength;
             } else if (x == ZeroLengthSymbol) {
                 run = 1;
-                if (!storeZeros()) return Fail(ResultCorruptData);
+                if (!storeZeros()) return Fail(ResultCorruptData, FailureReason::TooManySymbolLengths);
                 step = kSymbolNextLength;
             } else {
                 step = x == ShortZeroRunSymbol ? kSymbolShortRun : kSymbolLongRun;
@@ -404,7 +403,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
                 return StopAt(kSymbolShortRun, r, reading());
             }
             run = field + ShortRunMin;
-            if (!storeZeros()) return Fail(ResultCorruptData);
+            if (!storeZeros()) return Fail(ResultCorruptData, FailureReason::TooManySymbolLengths);
             step = kSymbolNextLength;
             break;
 
@@ -413,13 +412,12 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
                 return StopAt(kSymbolLongRun, r, reading());
             }
             run = field + LongRunMin;
-            if (!storeZeros()) return Fail(ResultCorruptData);
+            if (!storeZeros()) return Fail(ResultCorruptData, FailureReason::TooManySymbolLengths);
             step = kSymbolNextLength;
             break;
 
         default:
-            // Only tags of this routine are ever popped here.
-            return Fail(ResultCorruptData);
+            return Unreachable();
         }
     }
 }

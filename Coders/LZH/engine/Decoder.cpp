@@ -111,7 +111,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
     case kSymbolLookup:
         --decoder.itemsLeft;
         c = LookupCode(decoder.symbolLookup, SymbolCount, SymbolTableBits);
-        if (c < 0) return Fail(ResultCorruptData);
+        if (c < 0) return Fail(ResultCorruptData, FailureReason::NoSuchSymbol);
         [[fallthrough]];
     case kSymbolConsume:
         if (const RoutineResult r = FillBits(decoder.readSymbolLen[c]); r != Done) {
@@ -119,6 +119,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodeSymbol(uint16_t& symbol, uin
         }
         symbol = static_cast<uint16_t>(c);
         return Done;
+    default:
+        return Unreachable();
     }
     // The block cannot be decoded, or it is empty: the stream has no more items.
     ended = 1;
@@ -142,7 +144,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodePosition(uint16_t& position)
     switch (tag) {
     case FreshEntry:
         j = LookupCode(decoder.auxLookup, decoder.decodePositionCodes, AuxTableBits);
-        if (j < 0) return Fail(ResultCorruptData);
+        if (j < 0) return Fail(ResultCorruptData, FailureReason::NoSuchPosition);
         [[fallthrough]];
     case kPositionConsume:
         if (const RoutineResult r = FillBits(decoder.readAuxLen[j]); r != Done) {
@@ -158,6 +160,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::DecodePosition(uint16_t& position)
     case kPositionExtra:
         if (const RoutineResult r = GetBits(e, bits); r != Done) return StopAt(kPositionExtra, r, extra());
         break;
+    default:
+        return Unreachable();
     }
     position = static_cast<uint16_t>(base + bits);
     return Done;
@@ -284,7 +288,11 @@ CoderResult LZHCoderFrozen::RunDecodeLoop(uint32_t outSize, uint32_t* produced) 
 
         case kLoopStreamEnd:
             // Valid streams reach the expected size before their blocks or their input end.
-            if (decoder.producedTotal < decoder.expectedSize || decoder.ConsumedPastInput()) Fail(ResultCorruptData);
+            if (decoder.ConsumedPastInput()) {
+                Fail(ResultCorruptData, FailureReason::InputEndsShort);
+            } else if (decoder.producedTotal < decoder.expectedSize) {
+                Fail(ResultCorruptData, FailureReason::BlocksEndShort);
+            }
             if (decoder.outputPos == 0) {
                 decoder.decodeFinished = true;
                 return ResultInputConsumed;
@@ -298,8 +306,7 @@ CoderResult LZHCoderFrozen::RunDecodeLoop(uint32_t outSize, uint32_t* produced) 
             return ResultInputConsumed;
 
         default:
-            // Only tags of this routine are ever popped here.
-            Fail(ResultCorruptData);
+            Unreachable();
             return status;
         }
     }

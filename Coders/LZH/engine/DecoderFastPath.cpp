@@ -196,7 +196,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
     int64_t pos = bits.pos;
     uint32_t items = decoder.itemsLeft;
     int32_t out = decoder.outputPos;
-    bool corrupt = false;
+    FailureReason corrupt = FailureReason::None;  // the code that led nowhere
 
     auto refill = [&] { LZHFastBits::Refill(acc, count, pos, in); };
 
@@ -242,7 +242,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << SymbolTableBits, SymbolTableBits,
                                                       SymbolCount, decoder.treeLeft, decoder.treeRight, symbolBits);
                 if (found < 0) {
-                    corrupt = true;
+                    corrupt = FailureReason::NoSuchSymbol;
                     break;
                 }
                 symbol = static_cast<uint32_t>(found);
@@ -275,7 +275,7 @@ bool LZHCoderFrozen::DecodeItemsFast() {
                 const int found = LZHDecode::WalkTree(entry, static_cast<uint32_t>(acc >> 32) << AuxTableBits, AuxTableBits,
                                                       decoder.decodePositionCodes, decoder.treeLeft, decoder.treeRight, codeBits);
                 if (found < 0) {
-                    corrupt = true;
+                    corrupt = FailureReason::NoSuchPosition;
                     break;
                 }
                 j = static_cast<uint32_t>(found);
@@ -309,8 +309,8 @@ bool LZHCoderFrozen::DecodeItemsFast() {
     decoder.outputPos = out;
     decoder.producedTotal += static_cast<uint64_t>(out - entryOutput);
     decoder.copyLeft = 0;
-    if (corrupt) {
-        Fail(ResultCorruptData);
+    if (corrupt != FailureReason::None) {
+        Fail(ResultCorruptData, corrupt);
         return false;
     }
     return true;

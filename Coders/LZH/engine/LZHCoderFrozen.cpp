@@ -49,6 +49,7 @@ void LZHCoderFrozen::ResetEngine() {
     FreeEncoderArrays();
     FreeDecoderArrays();
     status = ResultOk;
+    reason = FailureReason::None;
 
     // The encoder's in-object arrays start zeroed; the rest of its state is set by
     // ResetDictionary and ResetEncoderState in InitCompress.
@@ -74,13 +75,17 @@ void LZHCoderFrozen::ResetEngine() {
     EmptyStacks();
 }
 
-LZHCoderFrozen::RoutineResult LZHCoderFrozen::Fail(CoderResult failure) {
-    status = failure;
+LZHCoderFrozen::RoutineResult LZHCoderFrozen::Fail(CoderResult failure, FailureReason why) {
+    if (Succeeded(status)) {
+        status = failure;
+        reason = why;
+    }
     return Failed;
 }
 
 CoderResult LZHCoderFrozen::EndBufferCall(CoderResult result) {
-    if (StacksOverflowed()) Fail(ResultCorruptData);
+    // The suspension lost entries: the engine cannot resume it, whatever the data.
+    if (StacksOverflowed()) Fail(ResultNoEngine, FailureReason::StackFull);
     return Succeeded(status) ? result : status;
 }
 

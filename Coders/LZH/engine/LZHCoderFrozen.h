@@ -27,6 +27,7 @@
 
 #include "Coders/LZH/engine/DecodeEntry.h"
 #include "Coders/LZH/engine/DictionaryLayout.h"
+#include "Coders/LZH/engine/FailureReason.h"
 #include "Coders/LZH/engine/LZHCoderBase.h"
 #include "Coders/LZH/engine/LZHDecoderState.h"
 #include "Coders/LZH/engine/LZHEncoderState.h"
@@ -73,9 +74,12 @@ private:
 
     // ---------------------------------------------------------------- shell (LZHCoderFrozen.cpp)
     void ResetEngine();
-    // The one place where a routine's failure is recorded: status takes it, and the routine
-    // reports Failed to its caller.
-    RoutineResult Fail(CoderResult failure);
+    // The one place where a routine's failure is recorded: status takes it and reason goes
+    // beside it (the first failure of a run stands), and the routine reports Failed to its caller.
+    RoutineResult Fail(CoderResult failure, FailureReason why);
+    // A resume tag that is none of the routine's own: the engine's state is broken, and the run
+    // fails rather than start the routine afresh or take it as done.
+    RoutineResult Unreachable() { return Fail(ResultNoEngine, FailureReason::UnknownResumeTag); }
     // What a buffer call returns: its own result, or status once the run has failed. A
     // suspension deeper than the stacks hold cannot be resumed and fails the run here.
     CoderResult EndBufferCall(CoderResult result);
@@ -198,6 +202,7 @@ private:
 
     // ================================================================ state
     CoderResult status = ResultOk;
+    FailureReason reason = FailureReason::None;  // why status holds a failure
     LZHInputHandoff input;    // the host's current input block
     LZHDecoderState decoder;  // the decompressor's state
     LZHEncoderState encoder;  // the compressor's state
