@@ -3,6 +3,8 @@
 // the host module object, and the counts of coder objects, which start at 0.
 #include <cstdint>
 
+#include "Common/Helper/HostModule.h"
+
 #include "PluginFixture.h"
 
 namespace {
@@ -10,6 +12,22 @@ namespace {
 using host::ObjectKind;
 
 class LifecycleState : public PluginFixture {};
+
+// A host module object that records its destruction instead of freeing itself, so that a test
+// can leave the plug-in the only reference to it. It offers no kind modules: start-up needs
+// none (the collection then writes no information bag, which start-up does not report).
+class WatchedHostModule final : public Common::Helper::HostModuleObject {
+public:
+    explicit WatchedHostModule(bool& destroyed) : destroyed(destroyed) {}
+    ~WatchedHostModule() = default;
+    void* DeletingDestructor(uint32_t) override {
+        destroyed = true;
+        return this;
+    }
+
+private:
+    bool& destroyed;
+};
 
 TEST_F(LifecycleState, NothingIsReadyBeforeStartUpOrAfterShutDown) {
     auto expectNotReady = [&](const char* when) {
@@ -47,6 +65,20 @@ TEST_F(LifecycleState, StartUpHoldsOneReferenceOnTheHostModuleObject) {
     EXPECT_EQ(hostRef().refCount, own);
     EXPECT_EQ(api().ShutDown(), ResultOk);
     EXPECT_EQ(hostRef().refCount, own) << "a second shut-down gives nothing back twice";
+}
+
+// The plug-in takes the new reference before it gives the old one back: with the same object
+// passed again, giving back first would destroy the object it is about to hold.
+TEST_F(LifecycleState, SecondStartUpWithAModuleOnlyThePluginHoldsKeepsItAlive) {
+    bool destroyed = false;
+    WatchedHostModule module(destroyed);
+    ASSERT_EQ(api().StartUp(&module), ResultOk);
+    EXPECT_EQ(module.refCount, 1) << "the host holds no reference of its own";
+    ASSERT_EQ(api().StartUp(&module), ResultOk);
+    EXPECT_FALSE(destroyed) << "the second start-up destroyed the module it holds";
+    EXPECT_EQ(module.refCount, 1);
+    ASSERT_EQ(api().ShutDown(), ResultOk);
+    EXPECT_TRUE(destroyed) << "shut-down gives the last reference back";
 }
 
 TEST_F(LifecycleState, SecondStartUpReplacesTheHostModuleAndKeepsTheCollection) {

@@ -20,7 +20,8 @@ protected:
         auto reset = reinterpret_cast<void (*)()>(module->Symbol("FakeCoder_Reset"));
         auto logOf = reinterpret_cast<fake::Log* (*)()>(module->Symbol("FakeCoder_Log"));
         setCompressFault = reinterpret_cast<void (*)(int32_t)>(module->Symbol("FakeCoder_SetCompressFault"));
-        ASSERT_TRUE(reset && logOf && setCompressFault);
+        setStartUpFailure = reinterpret_cast<void (*)(bool)>(module->Symbol("FakeCoder_SetStartUpFailure"));
+        ASSERT_TRUE(reset && logOf && setCompressFault && setStartUpFailure);
         reset();
         log = logOf();
         session = host::CoderSession::Open(FAKE_CODER_PATH, error);
@@ -34,5 +35,6 @@ protected:
     std::unique_ptr<host::PluginModule> module;
     fake::Log* log = nullptr;
     void (*setCompressFault)(int32_t) = nullptr;
+    void (*setStartUpFailure)(bool) = nullptr;
     std::unique_ptr<host::CoderSession> session;
 };

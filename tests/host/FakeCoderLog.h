@@ -30,6 +30,7 @@ struct Log {
     int32_t shutDowns = 0;
     int32_t liveCoders = 0;
     int32_t hostModuleCountAtStartUp = 0;
+    bool hostModuleHeld = false;  // the module holds a reference on the host module object
 
     int32_t methodSeen = -1;
     uint64_t expectedSeen = 0;
@@ -51,4 +52,7 @@ extern "C" {
 fake::Log* FakeCoder_Log();
 void FakeCoder_Reset();
 void FakeCoder_SetCompressFault(int32_t fault);
+// With failing set, Coder_StartUp takes the host module object and then reports a failure, as
+// a plug-in may that fails part of the way.
+void FakeCoder_SetStartUpFailure(bool failing);
 }

@@ -19,6 +19,7 @@ namespace {
 
 fake::Log theLog;
 int32_t compressFault = fake::kCompressFaultNone;
+bool startUpFails = false;
 uint32_t buffersSincePrepare = 0;
 Common::Helper::HostModuleObject* heldHost = nullptr;
 
@@ -130,22 +131,26 @@ FAKE_EXPORT fake::Log* FakeCoder_Log() { return &theLog; }
 FAKE_EXPORT void FakeCoder_Reset() {
     theLog = fake::Log{};
     compressFault = fake::kCompressFaultNone;
+    startUpFails = false;
     buffersSincePrepare = 0;
 }
 FAKE_EXPORT void FakeCoder_SetCompressFault(int32_t fault) { compressFault = fault; }
+FAKE_EXPORT void FakeCoder_SetStartUpFailure(bool failing) { startUpFails = failing; }
 
 FAKE_EXPORT CoderResult Coder_StartUp(Common::Helper::HostModuleObject* hostModule) {
     if (hostModule == nullptr) return ResultInvalidArgument;
     theLog.hostModuleCountAtStartUp = hostModule->AddRef();
     if (heldHost != nullptr) heldHost->Release();
     heldHost = hostModule;
+    theLog.hostModuleHeld = true;
     ++theLog.startUps;
-    return ResultOk;
+    return startUpFails ? ResultCreateFailed : ResultOk;
 }
 
 FAKE_EXPORT CoderResult Coder_ShutDown() {
     if (heldHost != nullptr) heldHost->Release();
     heldHost = nullptr;
+    theLog.hostModuleHeld = false;
     ++theLog.shutDowns;
     return ResultOk;
 }

@@ -1,7 +1,7 @@
 // Faults in the order in which the host drives the plug-in: a coder left with references
 // (leaked) or released once too often, a missing shut-down that keeps the host module object
-// held, two sessions fighting over the plug-in's module-wide state, and information bags that
-// do not reach the host.
+// held (also after a failed start-up), two sessions fighting over the plug-in's module-wide
+// state, and information bags that do not reach the host.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +43,26 @@ TEST_F(SessionCallingOrder, OnlyOneSessionAtATime) {
     session = CoderSession::Open(FAKE_CODER_PATH, error);
     ASSERT_NE(session, nullptr) << error;
     EXPECT_EQ(log->startUps, 2);
+}
+
+// A start-up that fails may have taken the host module object already: the session shuts the
+// plug-in down all the same, so that nothing stays held, and the next session starts afresh.
+TEST_F(SessionCallingOrder, AFailedStartUpIsShutDownAllTheSame) {
+    session.reset();
+    *log = fake::Log{};
+    setStartUpFailure(true);
+    std::string error;
+    EXPECT_EQ(CoderSession::Open(FAKE_CODER_PATH, error), nullptr);
+    EXPECT_NE(error.find("Coder_StartUp failed"), std::string::npos) << error;
+    EXPECT_EQ(log->startUps, 1);
+    EXPECT_EQ(log->shutDowns, 1) << "the failed start-up was not followed by a shut-down";
+    EXPECT_FALSE(log->hostModuleHeld);
+    EXPECT_EQ(log->liveCoders, 0);
+
+    setStartUpFailure(false);
+    session = CoderSession::Open(FAKE_CODER_PATH, error);
+    ASSERT_NE(session, nullptr) << error;
+    EXPECT_EQ(log->hostModuleCountAtStartUp, 2) << "the new session's own reference plus the plug-in's";
 }
 
 TEST(SessionOpening, FailedLoadLeavesNoSessionOpen) {
