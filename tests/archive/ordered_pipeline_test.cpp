@@ -35,6 +35,9 @@ TEST_P(OrderedPipelineCases, HandsBackInSubmissionOrderWithinTheBounds) {
     std::atomic<int> mostRunning{0};
     std::atomic<bool> workerShared{false};
     size_t mostPending = 0;
+    // Sampled inside the jobs too: between Submit's queueing and its hand-back the window must
+    // hold as well, not only once Submit has returned.
+    std::atomic<size_t> mostPendingInJobs{0};
 
     std::atomic<bool> hereElsewhere{false};
     const std::thread::id caller = std::this_thread::get_id();
@@ -59,6 +62,10 @@ TEST_P(OrderedPipelineCases, HandsBackInSubmissionOrderWithinTheBounds) {
                 int seen = mostRunning.load();
                 while (now > seen && !mostRunning.compare_exchange_weak(seen, now)) {
                 }
+                const size_t pendingNow = pipeline.Pending();
+                size_t seenPending = mostPendingInJobs.load();
+                while (pendingNow > seenPending && !mostPendingInJobs.compare_exchange_weak(seenPending, pendingNow)) {
+                }
                 // Jobs of varied length, so that later jobs often finish first.
                 std::this_thread::sleep_for(std::chrono::microseconds(pause));
                 running.fetch_sub(1);
@@ -73,6 +80,7 @@ TEST_P(OrderedPipelineCases, HandsBackInSubmissionOrderWithinTheBounds) {
     ASSERT_EQ(delivered.size(), static_cast<size_t>(kJobs));
     for (int i = 0; i < kJobs; ++i) ASSERT_EQ(delivered[i], i);
     EXPECT_LE(mostPending, c.window);
+    EXPECT_LE(mostPendingInJobs.load(), c.window) << "a job ran while more jobs than the window were pending";
     EXPECT_LE(mostRunning.load(), static_cast<int>(std::min(c.workers, c.window)));
     EXPECT_FALSE(workerShared) << "a worker index was used by two jobs at once";
     EXPECT_FALSE(hereElsewhere) << "a job to run here ran on another thread or worker index";
