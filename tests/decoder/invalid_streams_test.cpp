@@ -301,8 +301,10 @@ TEST(InvalidStreamsTrees, LoopingTreeNodesEndAsCorruptData) {
     EXPECT_TRUE(suspended);
     EXPECT_EQ(engine.Status(), ResultCorruptData);
 
-    // The fast path, far from every edge, with the same tables.
+    // The fast path, far from every edge, with the same tables, over a block of 1000 bytes.
     std::vector<uint8_t> out(info.outputBufferSize);
+    const std::vector<uint8_t> block(1000, 0xA5);
+    ASSERT_EQ(engine.PrepareUncompressBuffer(block.data(), static_cast<uint32_t>(block.size())), ResultOk);
     probe.SetStatus(ResultOk);
     state.outputBuffer = out.data();
     state.inputAvail = 1000;
