@@ -111,6 +111,7 @@ RunResult Decode(const Stream& s, const std::vector<uint8_t>& data, const Cuts& 
     LZHCoderFrozen engine;
     if (kind == Buffer::Announced) return RunEngine(engine, s.method, s.original.size(), data, cuts);
     const GuardedBuffer ring(WindowOf(s.method));
+    EXPECT_NE(ring.Buffer().data, nullptr) << "no guarded buffer could be mapped";
     return RunEngine(engine, s.method, s.original.size(), data, cuts, ring.Buffer());
 }
 
