@@ -97,7 +97,7 @@ void TemporaryArchive::Discard() {
 }
 
 bool OldArchive::Read(const std::string& argument, const std::string& command,
-                      std::string& error) {
+                      bool keepMembers, std::string& error) {
     path = argument;
     mode = NewFileMode();
     struct stat st {};
@@ -122,6 +122,7 @@ bool OldArchive::Read(const std::string& argument, const std::string& command,
 #else
     skip.push_back({st.st_dev, st.st_ino});
 #endif
+    if (!keepMembers || st.st_size == 0) return true;
     input = archive::FileInput::Open(path, error);
     if (!input) return false;
     archive::ArchiveReader reader(*input, path);

@@ -22,10 +22,12 @@
 #include "tools/archive/OutputTree.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/ExtractionPlan.h"
 #include "tools/lzh/InterruptCleanup.h"
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/MemberText.h"
+#include "tools/lzh/OverwritePrompt.h"
 #include "tools/lzh/Report.h"
 #include "tools/lzh/Workers.h"
 
@@ -114,6 +116,7 @@ archive::Attributes AttributesOf(const archive::MemberHeader& member) {
 int RunExtract(const Request& request, const ToolContext& context) {
     const std::string& name = request.command;
     if (request.operands.empty()) return ReportUsage(name, "expects an archive name");
+    if (request.dryRun) return ShowExtraction(request, context);
     const std::string destination = request.destination.empty() ? "." : request.destination;
     const bool overwrite = request.force;
     MemberSelection selection(
@@ -165,6 +168,19 @@ int RunExtract(const Request& request, const ToolContext& context) {
         pipeline.SubmitHere([problem, notes](size_t) { return Verdict{problem, false, notes}; },
                             [&conclude, member](Verdict& verdict) { conclude(member, verdict); });
     };
+    OverwritePrompt prompt(request);
+    // After a refusal for an existing entry: whether the user at the terminal wants it
+    // overwritten. One kept by the answer is no failure; its notes are said at once.
+    enum class Answer { NotAsked, Overwrite, Keep };
+    auto ask = [&](const archive::MemberHeader& member, const std::string& problem,
+                   const std::vector<std::string>& notes) {
+        if (!prompt.Applies(problem)) return Answer::NotAsked;
+        pipeline.Drain();  // the lines of the members before it come first
+        if (stopped) return Answer::NotAsked;
+        if (prompt.Overwrite(ShownName(member))) return Answer::Overwrite;
+        for (const std::string& note : notes) ReportError(loop.ShownArchive() + ": " + note);
+        return Answer::Keep;
+    };
     // Names made relative are said once per kind of prefix, as tar does.
     std::set<std::string> removedPrefixes;
 
@@ -215,8 +231,13 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     notes.push_back(ShownName(member) + ": " + outside + "; made as stored");
                 }
                 if (!tree->MakeSymlink(components, member.linkTarget, overwrite, problem)) {
-                    settle(member, problem, notes);
-                    continue;
+                    const Answer answer = ask(member, problem, notes);
+                    if (answer == Answer::Keep) continue;
+                    if (answer == Answer::NotAsked ||
+                        !tree->MakeSymlink(components, member.linkTarget, true, problem)) {
+                        settle(member, problem, notes);
+                        continue;
+                    }
                 }
                 break;
             }
@@ -227,13 +248,19 @@ int RunExtract(const Request& request, const ToolContext& context) {
                     continue;
                 }
                 std::shared_ptr<MarkedFile> marked;
-                {
+                auto begin = [&](bool replace) {
                     // An interrupted run leaves no temporary file behind: the file is marked
                     // before a signal can end the run.
                     InterruptsHeld held;
                     std::shared_ptr<archive::PendingFile> file =
-                        tree->BeginFile(components, overwrite, problem);
+                        tree->BeginFile(components, replace, problem);
                     if (file) marked = std::make_shared<MarkedFile>(std::move(file));
+                };
+                begin(overwrite);
+                if (!marked) {
+                    const Answer answer = ask(member, problem, notes);
+                    if (answer == Answer::Keep) continue;
+                    if (answer == Answer::Overwrite) begin(true);
                 }
                 if (!marked) {
                     settle(member, problem, notes);
