@@ -88,6 +88,13 @@ TEST(LhaCommandLines, DoWhatLhaUsersExpect) {
              EXPECT_EQ(ReadFile(s / "out/old.txt"), "old") << what;
          }},
         {{"tf", "old.lzh"}, 0, "2 members OK", "", nullptr},
+        // lha's quiet levels: the digit after q is no header level.
+        {{"aq1", "new.lzh", "src/a.txt"}, 0, "", "",
+         [](const Scratch& s, const std::string& what) {
+             EXPECT_TRUE(Contains(s.Run({"v", "new.lzh"}).out, "level 2, ")) << what;
+         }},
+        {{"x", "--quiet", "old.lzh", "-C", "out"}, 0, "", "",
+         [](const Scratch& s, const std::string& what) { EXPECT_TRUE(Exists(s / "out/old.txt")) << what; }},
         {{"xv", "old.lzh", "--directory", "out"}, 0, "src/a.txt", "",
          [](const Scratch& s, const std::string& what) {
              EXPECT_EQ(ReadFile(s / "out/src/a.txt"), "stale") << what;
@@ -129,6 +136,8 @@ TEST(LhaCommandLines, DoWhatLhaUsersExpect) {
          [](const Scratch& s, const std::string& what) {
              EXPECT_FALSE(Exists(s / "src")) << what;
          }},
+        {{"a", "-q", "-d", "new.lzh", "src/a.txt"}, 0, "", "",
+         [](const Scratch& s, const std::string& what) { EXPECT_FALSE(Exists(s / "src/a.txt")) << what; }},
         {{"adq", "new.lzh", "src/a.txt"}, 0, "", "",
          [](const Scratch& s, const std::string& what) {
              EXPECT_FALSE(Exists(s / "src/a.txt")) << what;

@@ -14,6 +14,7 @@ namespace {
 enum class OptionValue {
     None,   // a flag
     Digit,  // one digit glued on: o5
+    OptionalDigit,  // a flag that takes a digit glued on if one follows: q, q2
     Text,   // the rest of the argument (w=DIR, -CDIR), else the next argument (-C DIR)
 };
 
@@ -84,8 +85,10 @@ constexpr const char* kExtracting = " x e ";
 const OptionRule kRules[] = {
     // p writes nothing but the data already; q is taken there too, since lha users type pq
     // (lha's p says each member's name unless q is given).
-    {'q', "--quiet", OptionValue::None, " a u c m d x e t p compress ", "-q, q, --quiet",
-     "quiet: nothing but errors",
+    // lha's q takes a quiet level (q1, q2): any level is quiet here, and the digit is no header
+    // level.
+    {'q', "--quiet", OptionValue::OptionalDigit, " a u c m d x e t p compress ", "-q, q, --quiet",
+     "quiet: nothing but errors (q0, q1, q2 too)",
      [](Request& r, const std::string&, std::string&) { return r.quiet = true; }},
     {'v', "--verbose", OptionValue::None, " a u c m x e t ", "-v, v, --verbose",
      "list each member as it goes (as without it; q wins)",
@@ -105,7 +108,7 @@ const OptionRule kRules[] = {
     {'i', nullptr, OptionValue::None, kExtracting, "-i, i",
      "ignore the stored directories: every file goes straight into the destination",
      [](Request& r, const std::string&, std::string&) { return r.ignorePaths = true; }},
-    {'d', nullptr, OptionValue::None, " a u c m ", "d",
+    {'d', nullptr, OptionValue::None, " a u c m ", "-d, d",
      "delete each file once it is stored and verified (ad is lzh m)",
      [](Request& r, const std::string&, std::string&) { return r.moveFiles = true; }},
     {'0', nullptr, OptionValue::None, kAdding, "-0, 0", "header level 0 (MS-DOS names and times)",
@@ -231,6 +234,10 @@ bool ParseLetters(const std::string& letters, Request& request, const std::strin
             case OptionValue::None:
                 if (!Apply(*rule, request, "", glued, error)) return false;
                 break;
+            case OptionValue::OptionalDigit:
+                if (!Apply(*rule, request, "", glued, error)) return false;
+                if (i + 1 < letters.size() && letters[i + 1] >= '0' && letters[i + 1] <= '9') ++i;
+                break;
             case OptionValue::Digit:
                 if (i + 1 >= letters.size() || letters[i + 1] < '0' || letters[i + 1] > '9') {
                     error = std::string("modifier ") + rule->letter + " needs a digit (" +
@@ -341,7 +348,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line,
                 return false;
             }
             std::string value;
-            if (rule->value == OptionValue::None) {
+            if (rule->value == OptionValue::None || rule->value == OptionValue::OptionalDigit) {
                 if (equals != std::string::npos) {
                     error = "option '" + name + "' takes no value";
                     return false;
