@@ -327,6 +327,12 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         Report(archive::EscapeForTerminal(error) + "; " + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
     }
+    if (dryRun) {
+        // Not even a temporary file: a dry run works where nothing could be written.
+        const std::vector<archive::SourceEntry> entries = Collect(sources, old.Skip());
+        ShowPlan(entries, Plan(old, entries));
+        return failures == 0 ? kExitOk : kExitFailed;
+    }
     TemporaryArchive temporary;
     if (!temporary.Create(old.Path(), error)) {
         Report(error);
@@ -337,13 +343,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     const std::vector<archive::SourceEntry> entries = Collect(sources, old.Skip());
     StartProgress(entries);
     archive::ArchiveWriter writer(temporary.File(), level);
-    const std::vector<Placement> placements = Plan(old, entries);
-    if (dryRun) {
-        progress->Clear();
-        ShowPlan(entries, placements);
-        return failures == 0 ? kExitOk : kExitFailed;
-    }
-    bool ok = Write(writer, old, entries, placements, error);
+    bool ok = Write(writer, old, entries, Plan(old, entries), error);
     progress->Clear();
     if (ok && added == 0 && failures != 0) {
         Report(std::string("nothing could be added; ") + Outcome(old.Exists(), archiveArgument));
