@@ -120,6 +120,10 @@ TEST(LhaCommandLines, DoWhatLhaUsersExpect) {
          [](const Scratch& s, const std::string& what) {
              EXPECT_EQ(s.Members("old.lzh"), (std::vector<std::string>{"src/sub/", "src/sub/b.txt"})) << what;
          }},
+        {{"c", "old.lzh", "nosuch"}, 1, "", "old.lzh is left as it was",
+         [](const Scratch& s, const std::string& what) {
+             EXPECT_EQ(s.Members("old.lzh"), (std::vector<std::string>{"old.txt", "src/a.txt"})) << what;
+         }},
         {{"cq", "src/a.txt", "src/sub"}, 0, "", "",
          [](const Scratch& s, const std::string& what) {
              EXPECT_EQ(s.Members("src/a.txt"), (std::vector<std::string>{"src/sub/", "src/sub/b.txt"})) << what;
@@ -186,6 +190,21 @@ TEST(LhaCommandLines, DoWhatLhaUsersExpect) {
         }
         if (effect.check) effect.check(scratch, what);
     }
+}
+
+// xn says what would become of each member where something is in the way, and makes nothing.
+TEST(DryRun, ExtractionSaysWhatWouldBecomeOfExistingFiles) {
+    Scratch scratch;
+    WriteFile(scratch / "out/old.txt", "mine");
+    const RunResult kept = scratch.Run({"xn", "old.lzh", "-C", "out"});
+    EXPECT_TRUE(kept.Exited(0)) << kept.Describe();
+    EXPECT_EQ(kept.out, "would keep the existing old.txt\nwould extract src/a.txt\n");
+    const RunResult forced = scratch.Run({"xfn", "old.lzh", "-C", "out", "old.txt"});
+    EXPECT_EQ(forced.out, "would overwrite old.txt\n") << forced.Describe();
+    const RunResult missing = scratch.Run({"xn", "old.lzh", "-C", "out", "nosuch"});
+    EXPECT_TRUE(missing.Exited(1)) << missing.Describe();
+    EXPECT_EQ(ListTree(scratch / "out"), (std::vector<std::string>{"old.txt"}));
+    EXPECT_EQ(ReadFile(scratch / "out/old.txt"), "mine");
 }
 
 // m removes only what is in the archive and checks out there: a file it could not add (a

@@ -5,8 +5,10 @@
 
 namespace lzh {
 
-// Lists the members x would extract (those the names select), each with "would extract";
-// the destination is not even made. Exit status as x would end for the archive and names.
+// Lists the members x would extract (those the names select), each with what would become of
+// it: "would extract", "would overwrite" (f), "would keep the existing" file, "would refuse"
+// a name that leads outside; the destination is not even made. Exit status 1 for a damaged
+// archive or a name that selects nothing.
 int ShowExtraction(const Request& request, const ToolContext& context);
 
 }  // namespace lzh
