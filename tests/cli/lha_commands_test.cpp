@@ -192,6 +192,43 @@ TEST(LhaCommandLines, DoWhatLhaUsersExpect) {
     }
 }
 
+// Without a method, a, u, c and m write what -o5 --level 5 writes; --best and --fast change
+// the level of that method, and -o6 is still the plug-in's stream.
+TEST(DefaultMethod, IsO5AtLevelFive) {
+    Scratch scratch;
+    WriteFile(scratch / "text.txt", ReadFile(std::string(LZH_CORPUS_DIR) + "/alice29.txt"));
+    auto made = [&](const std::vector<std::string>& options) {
+        const std::string archive = scratch / "made.lzh";
+        std::filesystem::remove(archive);
+        std::vector<std::string> args{"a", "-q"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("made.lzh");
+        args.push_back("text.txt");
+        const RunResult result = scratch.Run(args);
+        EXPECT_TRUE(result.Exited(0)) << Joined(args) << result.Describe();
+        return ReadFile(archive);
+    };
+    const std::string byDefault = made({});
+    EXPECT_TRUE(byDefault == made({"-o5", "--level", "5"}));
+    EXPECT_TRUE(byDefault == made({"-o5"}));
+    EXPECT_TRUE(byDefault != made({"--best"}));
+    EXPECT_TRUE(made({"--best"}) == made({"-o5", "--best"}));
+    EXPECT_TRUE(made({"--fast"}) == made({"-o5", "--level", "1"}));
+    EXPECT_TRUE(byDefault.find("-lh5-") != std::string::npos);
+    EXPECT_TRUE(made({"-o6"}).find("-lh6-") != std::string::npos);
+    // compress is the plug-in's stream still: lh6 and lh7 decode it.
+    WriteFile(scratch / "in", "compress me, compress me, compress me\n");
+    RunOptions streams;
+    streams.stdinFile = scratch / "in";
+    const RunResult packed = RunLzh({"compress"}, streams);
+    ASSERT_TRUE(packed.Exited(0)) << packed.Describe();
+    WriteFile(scratch / "packed", packed.out);
+    streams.stdinFile = scratch / "packed";
+    const RunResult unpacked = RunLzh({"decompress", "--method", "6", "--size", "38"}, streams);
+    EXPECT_TRUE(unpacked.Exited(0)) << unpacked.Describe();
+    EXPECT_EQ(unpacked.out, "compress me, compress me, compress me\n");
+}
+
 // xn says what would become of each member where something is in the way, and makes nothing.
 TEST(DryRun, ExtractionSaysWhatWouldBecomeOfExistingFiles) {
     Scratch scratch;
