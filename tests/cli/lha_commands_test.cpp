@@ -114,8 +114,8 @@ TEST(LhaCommandLines, DoWhatLhaUsersExpect) {
          }},
         {{"xn", "old.lzh", "-C", "out"}, 0, "would extract old.txt", "",
          [](const Scratch& s, const std::string& what) { EXPECT_FALSE(Exists(s / "out")) << what; }},
-        // c makes the archive anew: the old members are gone; a file that is no archive is
-        // replaced too.
+        // c makes the archive anew: the old members are gone; a file that is no archive is no
+        // old archive and stays.
         {{"c", "old.lzh", "src/sub"}, 0, "added", "",
          [](const Scratch& s, const std::string& what) {
              EXPECT_EQ(s.Members("old.lzh"), (std::vector<std::string>{"src/sub/", "src/sub/b.txt"})) << what;
@@ -124,9 +124,13 @@ TEST(LhaCommandLines, DoWhatLhaUsersExpect) {
          [](const Scratch& s, const std::string& what) {
              EXPECT_EQ(s.Members("old.lzh"), (std::vector<std::string>{"old.txt", "src/a.txt"})) << what;
          }},
-        {{"cq", "src/a.txt", "src/sub"}, 0, "", "",
+        {{"cq", "src/a.txt", "src/sub"}, 1, "", "not an LHA archive (only an archive is replaced); src/a.txt is left as it was",
          [](const Scratch& s, const std::string& what) {
-             EXPECT_EQ(s.Members("src/a.txt"), (std::vector<std::string>{"src/sub/", "src/sub/b.txt"})) << what;
+             EXPECT_EQ(ReadFile(s / "src/a.txt"), std::string(3000, 'a') + "\n") << what;
+         }},
+        {{"cq", "empty.lzh", "src/sub"}, 0, "", "",
+         [](const Scratch& s, const std::string& what) {
+             EXPECT_EQ(s.Members("empty.lzh"), (std::vector<std::string>{"src/sub/", "src/sub/b.txt"})) << what;
          }},
         // a onto the old archive keeps its other members, for contrast.
         {{"aq", "old.lzh", "src/sub"}, 0, "", "",

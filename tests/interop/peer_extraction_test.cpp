@@ -78,7 +78,11 @@ public:
             argv.push_back(key);
             argv.insert(argv.end(), topLevel.begin(), topLevel.end());
             std::string directory = Source();
-            if (form == "c") WriteFile(key, "an old archive that lzh c replaces");
+            if (form == "c") {
+                // An old archive that lzh c replaces, whatever it held.
+                WriteFile(scratch / "old.txt", "old member");
+                RunTool({LzhTool(), "a", "-q", key, "old.txt"}, scratch.Path());
+            }
             if (form == "m") {
                 // m removes what it stored: it works on a copy.
                 directory = scratch / ("moved" + std::to_string(level));

@@ -76,7 +76,7 @@ inline constexpr Command kCommands[] = {
      "the same as a, but a member is replaced only by a newer file", RunCreate},
     {"c", "ARCHIVE FILE|DIR...", "create a new archive (an old one is replaced)",
      "the same as a, but the archive is made anew: an old archive of that name is replaced,\n"
-     "once the new one is complete, whatever it held",
+     "once the new one is complete, whatever it held (a file that is no archive is kept)",
      RunCreate},
     {"m", "ARCHIVE FILE|DIR...", "move files into the archive",
      "the same as a, then each file that was stored is read back from the new archive and\n"
