@@ -1,6 +1,7 @@
 // `lzh a [-q] [-0|-1|-2] [-z] [-o5|-o6|-o7] [--level N] ARCHIVE FILE|DIR...`: creates ARCHIVE,
-// or adds to it; -o6 (the default) compresses with the plug-in, -o5 and -o7 with the tool's own
-// codec (tools/codec/). A member
+// or adds to it; -o5 (the default) and -o7 compress with the tool's own codec (tools/codec/),
+// -o6 with the plug-in. `lzh c` makes the archive anew; `lzh m` removes each file once its
+// member is stored and verified (MovedFiles.h); with n nothing is written. A member
 // whose name is added again is replaced where it stood; the other members are copied over as
 // they are. `lzh u` does the same but replaces a member only with a newer file. The new archive
 // replaces the old one only once it is complete (ArchiveRewrite.h).
@@ -30,6 +31,7 @@
 #include "tools/lzh/ArchiveArgument.h"
 #include "tools/lzh/ArchiveRewrite.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/MovedFiles.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
 #include "tools/lzh/Report.h"
@@ -41,8 +43,9 @@ namespace {
 
 // ---- what goes into the new archive ----
 
-archive::NewMember MemberOf(const archive::SourceEntry& entry) {
+archive::NewMember MemberOf(const archive::SourceEntry& entry, bool generic) {
     archive::NewMember member;
+    member.generic = generic;
     member.kind = entry.kind;
     member.permissions = entry.permissions;
     member.modificationTime = entry.modificationTime;
@@ -96,9 +99,10 @@ struct MemberMethod {
 
 MemberMethod MethodOf(const Request& request) {
     MemberMethod how;
-    if (request.methodDigit == 5 || request.methodDigit == 7) {
+    // o5 unless another method is asked for: -lh5- is what every LHA reader knows.
+    if (request.methodDigit != 6) {
         how.ownCodec = true;
-        how.method = request.methodDigit == 5 ? codec::Method::Lh5 : codec::Method::Lh7;
+        how.method = request.methodDigit == 7 ? codec::Method::Lh7 : codec::Method::Lh5;
         if (request.compressionLevel != 0) how.level = request.compressionLevel;
     }
     return how;
@@ -125,6 +129,11 @@ public:
           quiet(request.quiet),
           store(request.store),
           onlyNewer(request.command == "u"),
+          anew(request.command == "c"),
+          dryRun(request.dryRun),
+          moveFiles(request.moveFiles),
+          generic(request.generic),
+          context(context),
           how(MethodOf(request)),
           level(request.headerLevel < 0 ? archive::HeaderLevel::Level2
                                         : static_cast<archive::HeaderLevel>(request.headerLevel)) {}
@@ -132,6 +141,28 @@ public:
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
 private:
+    // One place in the new archive.
+    static constexpr size_t kNoEntry = static_cast<size_t>(-1);
+    struct Placement {
+        const OldMember* old;  // kept; with an entry: kept should its file fail to be read
+        size_t entry;          // the new entry written here, or kNoEntry
+    };
+
+    // The entries to add, those that cannot be read or named at this level reported and
+    // counted as failures.
+    std::vector<archive::SourceEntry> Collect(const std::vector<std::string>& sources,
+                                              const std::vector<archive::FileIdentity>& skip);
+    void StartProgress(const std::vector<archive::SourceEntry>& entries);
+    // The order of the new archive's members.
+    std::vector<Placement> Plan(const OldArchive& old,
+                                const std::vector<archive::SourceEntry>& entries) const;
+    // lzh an: the new entries as they would be placed, one line each; nothing is written.
+    void ShowPlan(const std::vector<archive::SourceEntry>& entries,
+                  const std::vector<Placement>& placements) const;
+    // Writes the members as placed; false after a failure that stops the run (error says it).
+    bool Write(archive::ArchiveWriter& writer, OldArchive& old,
+               const std::vector<archive::SourceEntry>& entries,
+               const std::vector<Placement>& placements, std::string& error);
     // Writes a new member straight into the archive (one worker, and members that are not
     // files).
     Added WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
@@ -160,8 +191,16 @@ private:
     bool quiet;
     bool store;      // every file stored, none compressed
     bool onlyNewer;  // lzh u: a file replaces its member only when it is newer
+    bool anew;       // lzh c: the old archive's members are not kept
+    bool dryRun;     // n: say what would be added, write nothing
+    bool moveFiles;  // lzh m: remove the files stored, once verified
+    bool generic;    // g: members without OS-specific fields
+    const ToolContext& context;
+    std::vector<archive::SourceEntry> stored;  // the entries written, for moveFiles
     MemberMethod how;
     uint64_t totalFileBytes = 0;  // of the files of the run, for CodecThreadsFor
+    uint64_t added = 0;     // new members written
+    uint64_t failures = 0;  // inputs not added
     archive::HeaderLevel level;
     std::unique_ptr<ProgressLine> progress;
 };
@@ -224,7 +263,7 @@ Added Creation::WritePacked(archive::ArchiveWriter& writer, const archive::Sourc
         error = packed.error;
         return packed.status;
     }
-    archive::NewMember member = MemberOf(entry);
+    archive::NewMember member = MemberOf(entry, generic);
     if (!writer.AddPacked(member, packed.facts, *packed.data, error)) {
         error = archive::EscapeForTerminal(entry.path) + ": " + error;
         return Added::Fatal;
@@ -235,7 +274,7 @@ Added Creation::WritePacked(archive::ArchiveWriter& writer, const archive::Sourc
 
 Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
                          bool replacing, std::string& error) {
-    archive::NewMember member = MemberOf(entry);
+    archive::NewMember member = MemberOf(entry, generic);
     if (entry.kind != archive::NewMemberKind::File) {
         if (!writer.AddEntry(member, error)) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
@@ -284,9 +323,15 @@ void Creation::PrintAdded(const archive::SourceEntry& entry, const archive::NewM
 int Creation::Run(const std::string& archiveArgument, const std::vector<std::string>& sources) {
     std::string error;
     OldArchive old;
-    if (!old.Read(archiveArgument, name, error)) {
+    if (!old.Read(archiveArgument, name, !anew, error)) {
         Report(archive::EscapeForTerminal(error) + "; " + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
+    }
+    if (dryRun) {
+        // Not even a temporary file: a dry run works where nothing could be written.
+        const std::vector<archive::SourceEntry> entries = Collect(sources, old.Skip());
+        ShowPlan(entries, Plan(old, entries));
+        return failures == 0 ? kExitOk : kExitFailed;
     }
     TemporaryArchive temporary;
     if (!temporary.Create(old.Path(), error)) {
@@ -295,12 +340,51 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     }
     SkipTemporary(temporary, old.Skip());
 
+    const std::vector<archive::SourceEntry> entries = Collect(sources, old.Skip());
+    StartProgress(entries);
+    archive::ArchiveWriter writer(temporary.File(), level);
+    bool ok = Write(writer, old, entries, Plan(old, entries), error);
+    progress->Clear();
+    if (ok && added == 0 && failures != 0) {
+        Report(std::string("nothing could be added; ") + Outcome(old.Exists(), archiveArgument));
+        return kExitFailed;
+    }
+    if (ok && added == 0 && entries.empty() && !old.Exists()) {
+        Report(std::string("nothing to add; ") + Outcome(false, archiveArgument));
+        return kExitFailed;
+    }
+    if (ok) ok = writer.Finish(error);
+    old.Close();
+    if (ok) ok = temporary.Commit(old.Path(), old.Mode(), error);
+    if (!ok) {
+        // Names in the message are escaped where it was put together.
+        Report(error + "; " + Outcome(old.Exists(), archiveArgument));
+        return kExitFailed;
+    }
+    if (moveFiles && !RemoveMovedFiles(old.Path(), stored, context, name)) ++failures;
+    return failures == 0 ? kExitOk : kExitFailed;
+}
+
+void Creation::ShowPlan(const std::vector<archive::SourceEntry>& entries,
+                        const std::vector<Placement>& placements) const {
+    for (const Placement& placement : placements) {
+        if (placement.entry == kNoEntry) continue;
+        const archive::SourceEntry& entry = entries[placement.entry];
+        std::printf("would %s %s%s%s\n", placement.old != nullptr ? "replace" : "add",
+                    archive::EscapeForTerminal(archive::JoinPath(entry.components)).c_str(),
+                    entry.kind == archive::NewMemberKind::Directory ? "/" : "",
+                    moveFiles ? ", then remove it" : "");
+    }
+}
+
+std::vector<archive::SourceEntry> Creation::Collect(const std::vector<std::string>& sources,
+                                                    const std::vector<archive::FileIdentity>& skip) {
     // Inputs that cannot be read are reported and left out; the others are added (as tar
     // does), and the run ends with status 1.
     archive::SourceList list;
-    archive::CollectSources(sources, old.Skip(), list, error);
+    std::string error;
+    archive::CollectSources(sources, skip, list, error);
     for (const std::string& note : list.notes) Report(archive::EscapeForTerminal(note));
-    uint64_t failures = 0;
     for (const std::string& failure : list.failures) {
         Report(archive::EscapeForTerminal(failure) + "; not added");
         ++failures;
@@ -309,7 +393,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     // input that cannot be added, like one that cannot be read: the others still are. Only the
     // name is tried here; a size found too large stops the run when the member is written.
     std::erase_if(list.entries, [&](const archive::SourceEntry& entry) {
-        archive::NewMember probe = MemberOf(entry);
+        archive::NewMember probe = MemberOf(entry, generic);
         probe.originalSize = 0;
         std::vector<uint8_t> header;
         std::string why;
@@ -318,45 +402,49 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         ++failures;
         return true;
     });
+    return std::move(list.entries);
+}
 
+void Creation::StartProgress(const std::vector<archive::SourceEntry>& entries) {
     uint64_t total = 0;
-    std::map<std::string, size_t> newByName;
-    for (size_t i = 0; i < list.entries.size(); ++i) {
-        total += list.entries[i].size;
-        newByName.emplace(archive::JoinPath(list.entries[i].components), i);
-    }
-    progress = std::make_unique<ProgressLine>(!quiet, total);
     totalFileBytes = 0;
-    for (const archive::SourceEntry& entry : list.entries) {
+    for (const archive::SourceEntry& entry : entries) {
+        total += entry.size;
         if (entry.kind == archive::NewMemberKind::File) totalFileBytes += entry.size;
     }
+    progress = std::make_unique<ProgressLine>(!quiet, total);
+}
 
-    archive::ArchiveWriter writer(temporary.File(), level);
-    // What goes into the new archive, in order: each old member kept as it is, or replaced
-    // where it stood by its new entry (lzh u: only by a newer file; a second old member of the
-    // same name is dropped), then the other new entries in the order of the arguments.
-    constexpr size_t kNoEntry = static_cast<size_t>(-1);
-    struct Placement {
-        const OldMember* old;  // kept; with an entry: kept should its file fail to be read
-        size_t entry;          // the new entry written here, or kNoEntry
-    };
+// What goes into the new archive, in order: each old member kept as it is, or replaced where it
+// stood by its new entry (lzh u: only by a newer file; a second old member of the same name is
+// dropped), then the other new entries in the order of the arguments.
+std::vector<Creation::Placement> Creation::Plan(const OldArchive& old,
+                                                const std::vector<archive::SourceEntry>& entries) const {
+    std::map<std::string, size_t> newByName;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        newByName.emplace(archive::JoinPath(entries[i].components), i);
+    }
     std::vector<Placement> placements;
-    std::vector<bool> placed(list.entries.size(), false);
+    std::vector<bool> placed(entries.size(), false);
     for (const OldMember& member : old.Members()) {
         const auto found = newByName.find(member.key);
         if (found == newByName.end()) {
             placements.push_back({&member, kNoEntry});
         } else if (!placed[found->second]) {
             placed[found->second] = true;
-            const bool replaced = !onlyNewer || NewerThan(list.entries[found->second], member.header);
+            const bool replaced = !onlyNewer || NewerThan(entries[found->second], member.header);
             placements.push_back({&member, replaced ? found->second : kNoEntry});
         }
     }
-    for (size_t i = 0; i < list.entries.size(); ++i) {
+    for (size_t i = 0; i < entries.size(); ++i) {
         if (!placed[i]) placements.push_back({nullptr, i});
     }
+    return placements;
+}
 
-    uint64_t added = 0;
+bool Creation::Write(archive::ArchiveWriter& writer, OldArchive& old,
+                     const std::vector<archive::SourceEntry>& entries,
+                     const std::vector<Placement>& placements, std::string& error) {
     bool ok = true;
     auto keepOld = [&](const OldMember& member) {
         const uint64_t end = member.header.dataOffset + member.header.packedSize;
@@ -365,7 +453,10 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     };
     // The turn of a new entry, written (or failed) as result says.
     auto conclude = [&](const Placement& placement, Added result) {
-        if (result == Added::Yes) ++added;
+        if (result == Added::Yes) {
+            ++added;
+            if (moveFiles) stored.push_back(entries[placement.entry]);
+        }
         if (result == Added::SourceFailed) {
             progress->Above([&] { Report(error + "; not added"); });
             ++failures;
@@ -382,7 +473,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
                 if (ok) ok = keepOld(*placement.old);
             });
         } else {
-            const archive::SourceEntry& entry = list.entries[placement.entry];
+            const archive::SourceEntry& entry = entries[placement.entry];
             const bool replacing = placement.old != nullptr;
             if (workers > 1 && entry.kind == archive::NewMemberKind::File) {
                 pipeline.Submit([this, &entry](size_t worker) { return Pack(entry, worker); },
@@ -400,24 +491,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     if (ok) pipeline.Drain();
     // After a failure nothing more is packed or written.
     pipeline.Cancel();
-    progress->Clear();
-    if (ok && added == 0 && failures != 0) {
-        Report(std::string("nothing could be added; ") + Outcome(old.Exists(), archiveArgument));
-        return kExitFailed;
-    }
-    if (ok && added == 0 && list.entries.empty() && !old.Exists()) {
-        Report(std::string("nothing to add; ") + Outcome(false, archiveArgument));
-        return kExitFailed;
-    }
-    if (ok) ok = writer.Finish(error);
-    old.Close();
-    if (ok) ok = temporary.Commit(old.Path(), old.Mode(), error);
-    if (!ok) {
-        // Names in the message are escaped where it was put together.
-        Report(error + "; " + Outcome(old.Exists(), archiveArgument));
-        return kExitFailed;
-    }
-    return failures == 0 ? kExitOk : kExitFailed;
+    return ok;
 }
 
 }  // namespace
@@ -426,10 +500,10 @@ int RunCreate(const Request& request, const ToolContext& context) {
     if (request.operands.size() < 2) {
         return ReportUsage(request.command, "expects an archive name and the files to add");
     }
-    if (request.compressionLevel != 0 && request.methodDigit != 5 && request.methodDigit != 7) {
+    if (request.compressionLevel != 0 && request.methodDigit == 6) {
         // The plug-in's -lh6- compressor has a single level.
         return ReportUsage(request.command,
-                           "--level, --fast and --best apply to o5 and o7 (for example lzh a -o7 --best)");
+                           "--level, --fast and --best apply to o5 (the default) and o7, not to o6");
     }
     if (IsStandardInput(request.operands.front())) {
         return ReportUsage(request.command, "the archive must be a file, not '-'");
