@@ -259,7 +259,7 @@ bool ParseLevel0(ArchiveInput& input, uint64_t offset, const uint8_t* first, Mem
     // permissions there, which are not Unix ones.)
     const size_t area = OsIdAfterName(first[kNameLength]);
     size_t areaSize = header.size() - area;
-    if (IsPmarcMethod(member.method)) {
+    if (IsPmarcMethod(member.method) && areaSize != 0) {
         // PMarc keeps the file's comment there: plain text, no OS id.
         member.comment.assign(reinterpret_cast<const char*>(&header[area]), areaSize);
         areaSize = 0;
