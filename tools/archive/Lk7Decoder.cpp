@@ -116,7 +116,7 @@ Lk7Decoder::Read Lk7Decoder::ReadCodeLengths(PackedInput& input, std::string& in
     for (uint32_t i = 0; i < count;) {
         uint32_t x = 0;
         const CodeRead got = lengthCode.Decode(input, x);
-        if (got != CodeRead::Symbol) return got == CodeRead::InputEnded ? Read::InputEnded : Read::Invalid;
+        if (got != CodeRead::Symbol) return FromCode(got);
         if (x >= kLengthCodeSymbols) {
             invalid = "code-length symbol " + std::to_string(x);
             return Read::Invalid;
@@ -153,6 +153,45 @@ Lk7Decoder::Read Lk7Decoder::ReadTables(PackedInput& input, std::string& invalid
     return read;
 }
 
+Lk7Decoder::Read Lk7Decoder::FromCode(CodeRead got) {
+    return got == CodeRead::InputEnded ? Read::InputEnded : Read::Invalid;
+}
+
+Lk7Decoder::Read Lk7Decoder::Item(PackedInput& input, WindowOutput& output,
+                                  std::string& invalid) {
+    uint32_t symbol = 0;
+    CodeRead got = code.Decode(input, symbol);
+    if (got != CodeRead::Symbol) return FromCode(got);
+    if (symbol < kLiterals) {
+        output.Literal(static_cast<uint8_t>(symbol));
+        return Read::Done;
+    }
+    // The length's extra bits come right after its symbol, before the offset code.
+    uint32_t length = kLongestMatch;
+    int bits = 0;
+    uint32_t extra = 0;
+    if (symbol != kLongestMatchSymbol) {
+        MatchLength(symbol, bits, length);
+        if (bits != 0 && !input.Bits(bits, extra)) return Read::InputEnded;
+        length += extra;
+    }
+    uint32_t offsetCode = 0;
+    got = offsets.Decode(input, offsetCode);
+    if (got != CodeRead::Symbol) return FromCode(got);
+    if (offsetCode >= kOffsetCodes) {
+        invalid = "offset code " + std::to_string(offsetCode);
+        return Read::Invalid;
+    }
+    uint32_t d = 0;
+    DistanceValue(offsetCode, bits, d);
+    extra = 0;
+    if (bits != 0 && !input.Bits(bits, extra)) return Read::InputEnded;
+    d += extra;
+    // A copy may reach before the first byte, into the initial spaces.
+    output.Copy((output.Position() - d - 1) & output.Mask(), length);
+    return Read::Done;
+}
+
 LegacyOutcome Lk7Decoder::Decode(const host::ByteReader& packed, uint64_t size,
                                  const host::ByteWriter& out) {
     PackedInput input(packed);
@@ -175,49 +214,7 @@ LegacyOutcome Lk7Decoder::Decode(const host::ByteReader& packed, uint64_t size,
             if (read != Read::Done) break;
         }
         --left;
-        uint32_t symbol = 0;
-        const CodeRead got = code.Decode(input, symbol);
-        if (got != CodeRead::Symbol) {
-            read = got == CodeRead::InputEnded ? Read::InputEnded : Read::Invalid;
-            break;
-        }
-        if (symbol < kLiterals) {
-            output.Literal(static_cast<uint8_t>(symbol));
-            continue;
-        }
-        uint32_t length = kLongestMatch;
-        if (symbol != kLongestMatchSymbol) {
-            int bits = 0;
-            uint32_t extra = 0;
-            MatchLength(symbol, bits, length);
-            if (bits != 0 && !input.Bits(bits, extra)) {
-                read = Read::InputEnded;
-                break;
-            }
-            length += extra;
-        }
-        uint32_t offsetCode = 0;
-        const CodeRead gotOffset = offsets.Decode(input, offsetCode);
-        if (gotOffset != CodeRead::Symbol) {
-            read = gotOffset == CodeRead::InputEnded ? Read::InputEnded : Read::Invalid;
-            break;
-        }
-        if (offsetCode >= kOffsetCodes) {
-            invalid = "offset code " + std::to_string(offsetCode);
-            read = Read::Invalid;
-            break;
-        }
-        int bits = 0;
-        uint32_t d = 0;
-        uint32_t extra = 0;
-        DistanceValue(offsetCode, bits, d);
-        if (bits != 0 && !input.Bits(bits, extra)) {
-            read = Read::InputEnded;
-            break;
-        }
-        d += extra;
-        // A copy may reach before the first byte, into the initial spaces.
-        output.Copy((output.Position() - d - 1) & output.Mask(), length);
+        read = Item(input, output, invalid);
     }
     if (read == Read::Invalid && invalid.empty()) invalid = "a code word the table leaves unused";
     return FinishLegacy(input, output, size, invalid);

@@ -32,6 +32,9 @@ private:
     Read ReadSmallLengths(PackedInput& input, int countBits, int symbols, bool zeroRunAfterThird,
                           CanonicalCode& result, std::string& invalid, const char* what);
     Read ReadCodeLengths(PackedInput& input, std::string& invalid);
+    // One literal or copy.
+    Read Item(PackedInput& input, WindowOutput& output, std::string& invalid);
+    static Read FromCode(CodeRead got);
 
     CanonicalCode lengthCode;
     CanonicalCode code;

@@ -55,12 +55,14 @@ struct Group {
 };
 constexpr Group kLiteralGroups[kGroups] = {{0, 4}, {16, 4}, {32, 5}, {64, 6}, {128, 6}, {192, 6}};
 
+}  // namespace
+
 // The group code of one start value as a lookup by (length, value) of the bits read so far.
-class GroupCode {
+class Pm1GroupCode {
 public:
     static constexpr int8_t kNone = -1;
 
-    explicit GroupCode(uint32_t s) {
+    explicit Pm1GroupCode(uint32_t s) {
         for (auto& row : groupOf) row.fill(kNone);
         for (int group = 0; group < kGroups; ++group) {
             const char* word = kGroupCodes[s][group];
@@ -100,6 +102,8 @@ public:
 private:
     std::array<std::array<int8_t, 1u << kLongestGroupCode>, kLongestGroupCode + 1> groupOf{};
 };
+
+namespace {
 
 // The number of literals of a block, 1..216.
 bool ReadBlockCount(PackedInput& input, uint32_t& count) {
@@ -183,6 +187,40 @@ bool ReadDistance(PackedInput& input, uint32_t type, uint64_t produced, uint32_t
 
 const char* const* Pm1GroupCodes(uint32_t s) { return kGroupCodes[s & 31]; }
 
+bool Pm1Decoder::Copy(PackedInput& input, WindowOutput& output, std::string& invalid) {
+    const uint64_t produced = output.Produced();
+    uint32_t type = 0;
+    uint32_t length = 2;
+    uint32_t d = 0;
+    if (!ReadCopyType(input, produced, type)) return false;
+    if (type >= 2 && !ReadCopyLength(input, length)) return false;
+    if (!ReadDistance(input, type, produced, d)) return false;
+    if (d >= produced) {
+        invalid = "copy from " + std::to_string(d + 1) + " bytes back";
+        return false;
+    }
+    size_t from = (output.Position() - d - 1) & output.Mask();
+    for (uint32_t i = 0; i < length && !output.Done(); ++i) {
+        Emit(output, output.Ring()[from]);
+        from = (from + 1) & output.Mask();
+    }
+    return true;
+}
+
+bool Pm1Decoder::Block(PackedInput& input, WindowOutput& output, const Pm1GroupCode& groups,
+                       uint32_t& count) {
+    if (!ReadBlockCount(input, count)) return false;
+    for (uint32_t i = 0; i < count && !output.Done(); ++i) {
+        int group = 0;
+        uint32_t bits = 0;
+        if (!groups.Read(input, group) || !input.Bits(kLiteralGroups[group].bits, bits)) {
+            return false;
+        }
+        Emit(output, ranks.At(kLiteralGroups[group].base + bits));
+    }
+    return true;
+}
+
 LegacyOutcome Pm1Decoder::Decode(const host::ByteReader& packed, uint64_t size,
                                  const host::ByteWriter& out) {
     PackedInput input(packed);
@@ -190,58 +228,21 @@ LegacyOutcome Pm1Decoder::Decode(const host::ByteReader& packed, uint64_t size,
     WindowOutput output(kRingSize, 0, 0, size, out);
     ranks.Reset();
     std::string invalid;
-    auto emit = [&](uint8_t byte) {
-        output.Literal(byte);
-        ranks.MoveToFront(byte);
-    };
-    // One copy command; false when the input ended or the copy is invalid (invalid set).
-    auto copy = [&]() {
-        const uint64_t produced = output.Produced();
-        uint32_t type = 0;
-        uint32_t length = 2;
-        uint32_t d = 0;
-        if (!ReadCopyType(input, produced, type)) return false;
-        if (type >= 2 && !ReadCopyLength(input, length)) return false;
-        if (!ReadDistance(input, type, produced, d)) return false;
-        if (d >= produced) {
-            invalid = "copy from " + std::to_string(d + 1) + " bytes back";
-            return false;
-        }
-        size_t from = (output.Position() - d - 1) & output.Mask();
-        for (uint32_t i = 0; i < length && !output.Done(); ++i) {
-            emit(output.Ring()[from]);
-            from = (from + 1) & output.Mask();
-        }
-        return true;
-    };
-
     uint32_t s = 0;
     if (size != 0 && input.Bits(5, s)) {
-        const GroupCode groups(s);
+        const Pm1GroupCode groups(s);
         while (!output.Done() && output.WriteOk()) {
             uint32_t isBlock = 0;
             if (!input.Bits(1, isBlock)) break;
             if (isBlock == 0) {
-                if (!copy()) break;
+                if (!Copy(input, output, invalid)) break;
                 continue;
             }
             uint32_t count = 0;
-            if (!ReadBlockCount(input, count)) break;
-            bool ended = false;
-            for (uint32_t i = 0; i < count && !output.Done(); ++i) {
-                int group = 0;
-                uint32_t bits = 0;
-                if (!groups.Read(input, group) ||
-                    !input.Bits(kLiteralGroups[group].bits, bits)) {
-                    ended = true;
-                    break;
-                }
-                emit(ranks.At(kLiteralGroups[group].base + bits));
-            }
-            if (ended) break;
+            if (!Block(input, output, groups, count)) break;
             // A block shorter than the longest is followed by a copy at once; a stream may
             // end right after the block, without it.
-            if (count < kFullBlock && !output.Done() && !copy()) break;
+            if (count < kFullBlock && !output.Done() && !Copy(input, output, invalid)) break;
         }
     }
     return FinishLegacy(input, output, size, invalid);

@@ -13,6 +13,8 @@
 
 namespace archive {
 
+class Pm1GroupCode;
+
 class Pm1Decoder {
 public:
     // Decodes size bytes from packed (the member's packed data) to out, from a fresh state.
@@ -20,6 +22,17 @@ public:
                          const host::ByteWriter& out);
 
 private:
+    // One copy command; false when the input ended or the copy is invalid (invalid says why).
+    bool Copy(PackedInput& input, WindowOutput& output, std::string& invalid);
+    // One literal block; count is its number of literals. False when the input ended.
+    bool Block(PackedInput& input, WindowOutput& output, const Pm1GroupCode& groups,
+               uint32_t& count);
+    // Every byte output, literal or copied, moves to the front of the byte list.
+    void Emit(WindowOutput& output, uint8_t byte) {
+        output.Literal(byte);
+        ranks.MoveToFront(byte);
+    }
+
     ByteRanks ranks;
 };
 

@@ -116,6 +116,61 @@ Pm2Decoder::Read Pm2Decoder::ReadScheduled(PackedInput& input, uint64_t point,
     return Read::Done;
 }
 
+Pm2Decoder::Read Pm2Decoder::FromCode(CodeRead got) {
+    return got == CodeRead::InputEnded ? Read::InputEnded : Read::Invalid;
+}
+
+Pm2Decoder::Read Pm2Decoder::ReadDistance(PackedInput& input, uint32_t& d) {
+    uint32_t distanceClass = 0;
+    const CodeRead got = haveOffsets ? offsets.Decode(input, distanceClass) : CodeRead::Invalid;
+    if (got != CodeRead::Symbol) return FromCode(got);
+    // Class 0: 0..63 in 6 bits; class v: 2^(v+5) + v + 5 bits.
+    const int bits = distanceClass == 0 ? 6 : static_cast<int>(distanceClass) + 5;
+    if (!input.Bits(bits, d)) return Read::InputEnded;
+    if (distanceClass != 0) d += 1u << bits;
+    return Read::Done;
+}
+
+Pm2Decoder::Read Pm2Decoder::Item(PackedInput& input, WindowOutput& output,
+                                  std::string& invalid) {
+    uint32_t symbol = 0;
+    const CodeRead got = code.Decode(input, symbol);
+    if (got != CodeRead::Symbol) return FromCode(got);
+    if (symbol < kLiteralSymbols) {
+        uint32_t bits = 0;
+        if (!input.Bits(kLiterals[symbol].bits, bits)) return Read::InputEnded;
+        Emit(output, ranks.At(kLiterals[symbol].base + bits));
+        return Read::Done;
+    }
+    if (symbol >= kFirstInvalid) {
+        invalid = "code symbol " + std::to_string(symbol);
+        return Read::Invalid;
+    }
+    uint32_t length = 256;
+    uint32_t d = 0;
+    if (symbol == kShortCopy) {
+        length = 2;
+        if (!input.Bits(6, d)) return Read::InputEnded;
+    } else if (symbol != kLongRun) {
+        length = symbol - 6;
+        if (symbol > kFixedLengths) {
+            const LongLength& lengthCode = kLongLengths[symbol - kFixedLengths - 1];
+            uint32_t bits = 0;
+            if (!input.Bits(lengthCode.bits, bits)) return Read::InputEnded;
+            length = lengthCode.base + bits;
+        }
+        const Read read = ReadDistance(input, d);
+        if (read != Read::Done) return read;
+    }
+    // Copies may reach before the first byte, into the initial spaces.
+    size_t from = (output.Position() - d - 1) & output.Mask();
+    for (uint32_t i = 0; i < length && !output.Done(); ++i) {
+        Emit(output, output.Ring()[from]);
+        from = (from + 1) & output.Mask();
+    }
+    return Read::Done;
+}
+
 LegacyOutcome Pm2Decoder::Decode(const host::ByteReader& packed, uint64_t size,
                                  const host::ByteWriter& out) {
     PackedInput input(packed);
@@ -123,9 +178,6 @@ LegacyOutcome Pm2Decoder::Decode(const host::ByteReader& packed, uint64_t size,
     ranks.Reset();
     haveOffsets = false;
     std::string invalid;
-    auto fail = [&](Read read) {
-        if (read == Read::Invalid && invalid.empty()) invalid = "a code word the tree leaves unused";
-    };
     if (size == 0) return FinishLegacy(input, output, size);
 
     // The first bit is 1 in every stream seen (a "new code tree" flag, it seems); it is not
@@ -135,77 +187,14 @@ LegacyOutcome Pm2Decoder::Decode(const host::ByteReader& packed, uint64_t size,
     if (read == Read::Done && NeedsOffsetTree()) read = ReadOffsetTree(input, 5, invalid);
     uint64_t nextPoint = 1024;
     while (read == Read::Done && !output.Done() && output.WriteOk()) {
-        uint32_t symbol = 0;
-        const CodeRead got = code.Decode(input, symbol);
-        if (got != CodeRead::Symbol) {
-            read = got == CodeRead::InputEnded ? Read::InputEnded : Read::Invalid;
-            break;
-        }
-        if (symbol < kLiteralSymbols) {
-            uint32_t bits = 0;
-            if (!input.Bits(kLiterals[symbol].bits, bits)) {
-                read = Read::InputEnded;
-                break;
-            }
-            const uint8_t byte = ranks.At(kLiterals[symbol].base + bits);
-            output.Literal(byte);
-            ranks.MoveToFront(byte);
-        } else {
-            if (symbol >= kFirstInvalid) {
-                invalid = "code symbol " + std::to_string(symbol);
-                read = Read::Invalid;
-                break;
-            }
-            uint32_t length = 256;
-            uint32_t d = 0;
-            if (symbol == kShortCopy) {
-                length = 2;
-                if (!input.Bits(6, d)) {
-                    read = Read::InputEnded;
-                    break;
-                }
-            } else if (symbol != kLongRun) {
-                length = symbol - 6;
-                if (symbol > kFixedLengths) {
-                    const LongLength& lengthCode = kLongLengths[symbol - kFixedLengths - 1];
-                    uint32_t bits = 0;
-                    if (!input.Bits(lengthCode.bits, bits)) {
-                        read = Read::InputEnded;
-                        break;
-                    }
-                    length = lengthCode.base + bits;
-                }
-                uint32_t distanceClass = 0;
-                const CodeRead gotClass =
-                    haveOffsets ? offsets.Decode(input, distanceClass) : CodeRead::Invalid;
-                if (gotClass != CodeRead::Symbol) {
-                    read = gotClass == CodeRead::InputEnded ? Read::InputEnded : Read::Invalid;
-                    break;
-                }
-                // Class 0: 0..63 in 6 bits; class v: 2^(v+5) + v + 5 bits.
-                const int bits = distanceClass == 0 ? 6 : static_cast<int>(distanceClass) + 5;
-                if (!input.Bits(bits, d)) {
-                    read = Read::InputEnded;
-                    break;
-                }
-                if (distanceClass != 0) d += 1u << bits;
-            }
-            // Copies may reach before the first byte, into the initial spaces.
-            size_t from = (output.Position() - d - 1) & output.Mask();
-            for (uint32_t i = 0; i < length && !output.Done(); ++i) {
-                const uint8_t byte = output.Ring()[from];
-                output.Literal(byte);
-                ranks.MoveToFront(byte);
-                from = (from + 1) & output.Mask();
-            }
-        }
+        read = Item(input, output, invalid);
         // An item passes at most one point of the schedule: it makes at most 256 bytes.
-        if (output.Produced() >= nextPoint && !output.Done()) {
+        if (read == Read::Done && output.Produced() >= nextPoint && !output.Done()) {
             read = ReadScheduled(input, nextPoint, invalid);
             nextPoint = nextPoint < kRegularStep ? nextPoint * 2 : nextPoint + kRegularStep;
         }
     }
-    fail(read);
+    if (read == Read::Invalid && invalid.empty()) invalid = "a code word the tree leaves unused";
     return FinishLegacy(input, output, size, invalid);
 }
 

@@ -32,6 +32,16 @@ private:
     bool NeedsOffsetTree() const { return codeSymbols >= 10 && !(singleCode && codeSymbols == 29); }
     // The tables due when the output count has just reached point.
     Read ReadScheduled(PackedInput& input, uint64_t point, std::string& invalid);
+    // One literal or copy.
+    Read Item(PackedInput& input, WindowOutput& output, std::string& invalid);
+    // The distance value of a copy by the offset tree: a class, then its bits.
+    Read ReadDistance(PackedInput& input, uint32_t& d);
+    static Read FromCode(CodeRead got);
+    // Every byte output, literal or copied, moves to the front of the byte list.
+    void Emit(WindowOutput& output, uint8_t byte) {
+        output.Literal(byte);
+        ranks.MoveToFront(byte);
+    }
 
     ByteRanks ranks;
     CanonicalCode code;
