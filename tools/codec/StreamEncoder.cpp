@@ -23,7 +23,7 @@ namespace {
 
 // Positions parsed as one segment: the optimal parse's horizon and the grain of the blocks.
 constexpr uint32_t kSegmentLength = 8 * 1024;
-static_assert(kSegmentLength <= kMaxBlockItems, "a chunk always fits in a block");
+static_assert(kSegmentLength <= MaxBlockItems, "a chunk always fits in a block");
 // Readable bytes beyond a piece's data, for the eight-byte compares of the match finders.
 constexpr uint32_t kSlack = 8;
 
@@ -153,7 +153,7 @@ EncodeOutcome EncodeStream(Method method, int levelNumber, const Source& source,
                            unsigned threads) {
     const MethodFormat format = FormatOf(method);
     const LevelParameters level = ParametersOf(levelNumber);
-    const uint32_t windowSize = format.WindowSize();
+    const uint32_t windowSize = format.DictSize();
     EncodeOutcome outcome;
 
     BitWriter out;
