@@ -132,24 +132,9 @@ PieceOutput EncodePiece(const MethodFormat& format, const LevelParameters& level
     return output;
 }
 
-// Reads until capacity bytes are in or the source ends; false after a read error.
-bool ReadFull(const Source& source, uint8_t* buffer, size_t capacity, size_t& got, bool& ended) {
-    got = 0;
-    while (got < capacity) {
-        const int64_t n = source(buffer + got, capacity - got);
-        if (n < 0) return false;
-        if (n == 0) {
-            ended = true;
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
-EncodeOutcome EncodeStream(Method method, int levelNumber, const Source& source, const Sink& sink,
+EncodeOutcome EncodeStream(Method method, int levelNumber, const host::ByteReader& source, const host::ByteWriter& sink,
                            unsigned threads) {
     const MethodFormat format = FormatOf(method);
     const LevelParameters level = ParametersOf(levelNumber);
@@ -198,7 +183,7 @@ EncodeOutcome EncodeStream(Method method, int levelNumber, const Source& source,
             std::memcpy(piece->bytes.data(), previous.data() + previous.size() - piece->history, piece->history);
         }
         size_t got = 0;
-        if (!ReadFull(source, piece->bytes.data() + piece->history, kPieceSize, got, ended)) {
+        if (host::ReadFull(source, piece->bytes.data() + piece->history, kPieceSize, got, ended) != host::ReadResult::Ok) {
             outcome.readFailed = true;
             failed = true;
             break;
