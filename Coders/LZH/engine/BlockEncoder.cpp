@@ -393,13 +393,14 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
 
         case kSymbolLengthsNext:
             if (encoder.lenIndex >= encoder.lenCount) return Done;
-            encoder.lenValue = encoder.symbolLen[encoder.lenIndex++];
+            encoder.lenValue = encoder.symbolLen[encoder.lenIndex];
             if (encoder.lenValue != 0) {
+                ++encoder.lenIndex;
                 step = kSymbolLengthsLength;
                 break;
             }
-            encoder.zeroRun = static_cast<int16_t>(ZeroRunAt(encoder.symbolLen, encoder.lenIndex - 1, encoder.lenCount));
-            encoder.lenIndex = static_cast<int16_t>(encoder.lenIndex + encoder.zeroRun - 1);
+            encoder.zeroRun = static_cast<int16_t>(ZeroRunAt(encoder.symbolLen, encoder.lenIndex, encoder.lenCount));
+            encoder.lenIndex = static_cast<int16_t>(encoder.lenIndex + encoder.zeroRun);
             if (const LengthRun run = ZeroRunCode(encoder.zeroRun); run.symbol == NoRunSymbol) {
                 encoder.lenValue = 0;
                 step = kSymbolLengthsZero;
