@@ -69,7 +69,7 @@ struct Stream {
     std::vector<uint8_t> original;
 };
 
-size_t WindowOf(int method) { return static_cast<size_t>(LZHFormat::Methods[method - 4].windowSize); }
+size_t WindowOf(int method) { return static_cast<size_t>(MethodOf(method).windowSize); }
 
 // Pieces of the given lengths in turn until the stream is used up. A piece shorter than the
 // window that is not the last stands for a full block (EngineHarness); the input ends with a

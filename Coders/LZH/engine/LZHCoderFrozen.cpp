@@ -7,6 +7,7 @@
 #include "Coders/LZH/engine/InputPoisoning.h"
 
 using namespace LZHFormat;
+using namespace LZHEngine;
 
 namespace {
 
@@ -145,11 +146,11 @@ CoderResult LZHCoderFrozen::InitUncompress(CoderBufferInfo* info, uint32_t metho
     // read as some other method.
     if (!IsDecodableMethod(method)) return ResultInvalidArgument;
     ResetEngine();
-    const MethodParameters& params = ParametersOf(method);
-    decoder.decodeDictBits = params.dictBits;
-    decoder.decodePositionWidth = params.positionWidth;
-    decoder.windowSize = params.windowSize;
-    decoder.decodePositionCodes = params.positionCodes;
+    const MethodFormat& format = FormatOf(method);
+    decoder.decodeDictBits = format.dictBits;
+    decoder.decodePositionWidth = format.positionCountWidth;
+    decoder.windowSize = WindowSizeOf(method);
+    decoder.decodePositionCodes = format.positionCodes;
     if (!AllocateDecoderArrays()) return ResultNoEngine;
     decoder.outputPos = 0;
     decoder.producedTotal = 0;
