@@ -25,9 +25,14 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
-# The binaries are stripped when they are linked (LZH_SPLIT_DEBUG), with their debug files kept
-# in the build tree; a second strip here would only hide a build that was not made for release.
-set(CPACK_STRIP_FILES OFF)
+# A release build (LZH_SPLIT_DEBUG, as scripts/release makes it) strips the binaries when they
+# are linked and keeps their debug files in the build tree. In any other build the packages get
+# stripped copies, and the debug information stays only in the build tree's binaries.
+if(LZH_SPLIT_DEBUG)
+  set(CPACK_STRIP_FILES OFF)
+else()
+  set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/;/\\\\.git/")
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")

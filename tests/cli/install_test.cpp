@@ -42,7 +42,8 @@ TEST(Install, InstalledToolFindsItsPlugin) {
     EXPECT_NE(tested.out.find("1 member OK"), std::string::npos) << tested.out;
     const RunResult version = RunProgram({work / "moved/bin/lzh", "--version"}, options);
     EXPECT_TRUE(version.Exited(0)) << version.Describe();
-    EXPECT_NE(version.out.find("plug-in: " + (work / "moved/lib/lzh/LZH.so") + "\n"),
+    EXPECT_NE(version.out.find("plug-in: " + (work / "moved/lib/lzh/LZH.so") + " (version " +
+                               LZH_EXPECTED_VERSION + ")\n"),
               std::string::npos)
         << version.out;
 }

@@ -1,6 +1,10 @@
 #include "tools/lzh/VersionText.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +23,38 @@
 namespace lzh {
 
 namespace {
+
+#ifndef _WIN32
+// The version in a module file's "@(#)LZH plug-in VERSION" mark (Coders/LZH/VersionMark.cpp);
+// empty when the file has none. A version starts with a digit, which also passes over this
+// tool's own copy of the mark's prefix, should lzh itself be named as the plug-in.
+std::string MarkedVersion(const std::filesystem::path& file) {
+    // A module is well under a megabyte; a huge file named by mistake is not read whole.
+    constexpr std::uintmax_t kLongestModule = 64 << 20;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::string data(static_cast<size_t>(std::min(size, kLongestModule)), '\0');
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<size_t>(in.gcount()));
+    const std::string prefix = std::string("@(#)") + "LZH plug-in ";
+    for (size_t at = data.find(prefix); at != std::string::npos; at = data.find(prefix, at + 1)) {
+        size_t end = at + prefix.size();
+        if (end >= data.size() || !std::isdigit(static_cast<unsigned char>(data[end]))) continue;
+        while (end < data.size() && (std::isalnum(static_cast<unsigned char>(data[end])) ||
+                                     data[end] == '.' || data[end] == '-' || data[end] == '+' ||
+                                     data[end] == '~')) {
+            ++end;
+        }
+        if (end < data.size() && data[end] == '\0') {
+            return data.substr(at + prefix.size(), end - at - prefix.size());
+        }
+    }
+    return {};
+}
+#endif
 
 #ifdef _WIN32
 // The file version of a module's version resource, as "MAJOR.MINOR.PATCH" (the fourth number
@@ -62,6 +98,9 @@ std::string VersionText(const ToolContext& context) {
 #ifdef _WIN32
         const std::string version = ResourceVersion(file);
         text += version.empty() ? " (no version resource)" : " (version " + version + ")";
+#else
+        const std::string version = MarkedVersion(file);
+        text += version.empty() ? " (no version mark)" : " (version " + version + ")";
 #endif
     }
     return text + "\n";

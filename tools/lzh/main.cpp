@@ -41,7 +41,8 @@ void PrintHelp(std::FILE* out) {
                  "  --plugin PATH        the plug-in module to load; without it, $LZH_PLUGIN,\n"
                  "                       else the one next to the lzh executable, else\n"
                  "                       ../lib/lzh/ of an installed lzh\n"
-                 "  --version            the version, and the plug-in file it would load\n"
+                 "  --version            the version, and the plug-in file it would load with\n"
+                 "                       the version that file carries\n"
                  "\nexit status: 0 everything succeeded, 1 a member, file or stream failed,\n"
                  "2 usage error. Errors go to standard error.\n");
 }
