@@ -206,6 +206,14 @@ fi
 [ -z "$(ls -A "$work/outside")" ] || fail "lzh.exe x wrote through a link in the destination"
 echo "refused, nothing written outside"
 
+step "lzh.exe --version: the version resource of the DLL it loads"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+said=$(run_lzh --version | tr -d '\r')
+# Wine shows the Linux root as drive Z:.
+expected=$(printf 'lzh %s\nplug-in: Z:%s (version %s)' "$version" "$(tr / '\\' <<<"$(dirname "$exe")/LZH.dll")" "$version")
+[ "$said" = "$expected" ] || fail "lzh.exe --version says '$said', expected '$expected'"
+echo "$said" | tail -1
+
 step "lzh.exe compress and decompress: binary standard input and output"
 traps=$work/src/sub/text-mode-traps.bin
 for f in "$traps" "$work/src/sub/deeper/table.txt"; do
