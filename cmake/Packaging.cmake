@@ -23,8 +23,6 @@ set(CPACK_PACKAGE_DESCRIPTION
   "done by the LZH plug-in, a loadable module with seventeen exported functions\n"
   "that archiver hosts load as well.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 # A release build (LZH_SPLIT_DEBUG, as scripts/release makes it) strips the binaries when they
 # are linked and keeps their debug files in the build tree. In any other build the packages get
 # stripped copies, and the debug information stays only in the build tree's binaries.
@@ -33,7 +31,6 @@ if(LZH_SPLIT_DEBUG)
 else()
   set(CPACK_STRIP_FILES ON)
 endif()
-set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/;/\\\\.git/")
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(LZH_PACKAGE_ARCH x86_64)
