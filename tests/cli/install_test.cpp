@@ -19,9 +19,11 @@ TEST(Install, InstalledToolFindsItsPlugin) {
         {LZH_CMAKE_COMMAND, "--install", LZH_BUILD_DIR, "--prefix", work / "prefix"});
     ASSERT_TRUE(installed.Exited(0)) << installed.Describe();
     EXPECT_TRUE(Exists(work / "prefix/share/man/man1/lzh.1"));
+    // After the line that has man run tbl for the option table, the title with the version.
     const std::string page = ReadFile(work / "prefix/share/man/man1/lzh.1");
-    EXPECT_EQ(page.rfind(".TH LZH 1", 0), 0u);
-    const std::string title = page.substr(0, page.find('\n'));
+    EXPECT_EQ(page.rfind("'\\\" t\n.TH LZH 1", 0), 0u);
+    const size_t titleStart = page.find('\n') + 1;
+    const std::string title = page.substr(titleStart, page.find('\n', titleStart) - titleStart);
     EXPECT_NE(title.find(std::string("\"lzh ") + LZH_EXPECTED_VERSION + "\""), std::string::npos)
         << title;
     for (const char* document : {"README.md", "LICENSE", "NEWS.md"}) {
