@@ -91,33 +91,8 @@ exe=$build/tools/lzh.exe
 [ -f "$exe" ] || fail "$exe was not built"
 
 # ---- export and import tables ----
-step "export table of LZH.dll"
-expected="Coder_AddRef Coder_Clone Coder_CompressBuffer Coder_Create Coder_FinalCompress
-Coder_FinalUncompress Coder_FlushCompressBuffer Coder_InitCompress Coder_InitUncompress
-Coder_PrepareCompressBuffer Coder_PrepareUncompressBuffer Coder_QueryCollectionInfo
-Coder_QueryInfo Coder_Release Coder_ShutDown Coder_StartUp Coder_UncompressBuffer"
-exported=$(x86_64-w64-mingw32-objdump -p "$dll" |
-  awk '/^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
-       table && NF == 0 { table = 0 }
-       table { print $NF }' | sort)
-want=$(echo "$expected" | tr ' ' '\n' | sed '/^$/d' | sort)
-if [ "$exported" != "$want" ]; then
-  echo "exported:"; echo "$exported"
-  fail "LZH.dll must export exactly the seventeen Coder_* functions"
-fi
-echo "$(echo "$exported" | wc -l) names, as expected"
-
-# Only DLLs every Windows has: the C and C++ runtimes are linked in.
-check_imports() {
-  local file=$1 imports bad
-  imports=$(x86_64-w64-mingw32-objdump -p "$file" | awk '/DLL Name:/ { print $3 }')
-  bad=$(echo "$imports" | grep -v -i -E '^(kernel32|msvcrt|user32|advapi32|ntdll|ws2_32|shell32|ole32|ucrtbase)\.dll$|^api-ms-win-.*\.dll$' || true)
-  [ -z "$bad" ] || fail "$(basename "$file") imports non-system DLLs: $(echo $bad)"
-  echo "$(basename "$file") imports: $(echo $imports)"
-}
-step "import tables"
-check_imports "$dll"
-check_imports "$exe"
+step "export and import tables"
+"$root/scripts/check-windows-binaries" "$dll" "$exe" || fail "the tables of LZH.dll or lzh.exe are wrong"
 
 # ---- the Wine prefix, made before the tests race for it ----
 # Wine's server ends as soon as its last program has (Debian starts it with -p0). A program
@@ -238,6 +213,14 @@ if [ "$status" -ne 1 ] || ! grep -q 'refused' "$work/linked.err"; then
 fi
 [ -z "$(ls -A "$work/outside")" ] || fail "lzh.exe x wrote through a link in the destination"
 echo "refused, nothing written outside"
+
+step "lzh.exe --version: the version resource of the DLL it loads"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+said=$(run_lzh --version | tr -d '\r')
+# Wine shows the Linux root as drive Z:.
+expected=$(printf 'lzh %s\nplug-in: Z:%s (version %s)' "$version" "$(tr / '\\' <<<"$(dirname "$exe")/LZH.dll")" "$version")
+[ "$said" = "$expected" ] || fail "lzh.exe --version says '$said', expected '$expected'"
+echo "$said" | tail -1
 
 step "lzh.exe compress and decompress: binary standard input and output"
 traps=$work/src/sub/text-mode-traps.bin
