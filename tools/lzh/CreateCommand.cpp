@@ -284,7 +284,7 @@ void Creation::PrintAdded(const archive::SourceEntry& entry, const archive::NewM
 int Creation::Run(const std::string& archiveArgument, const std::vector<std::string>& sources) {
     std::string error;
     OldArchive old;
-    if (!old.Read(archiveArgument, name, error)) {
+    if (!old.Read(archiveArgument, error)) {
         Report(archive::EscapeForTerminal(error) + "; " + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
     }
