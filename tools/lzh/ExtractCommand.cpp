@@ -171,6 +171,11 @@ int RunExtract(const Request& request, const ToolContext& context) {
     archive::MemberHeader member;
     while (!stopped && loop.Next(member)) {
         if (!selection.Selects(member.path)) continue;
+        // The destination itself: nothing to make, nothing to say.
+        if (member.kind == archive::MemberKind::Directory &&
+            archive::NamesDestinationItself(member.path)) {
+            continue;
+        }
 
         archive::ExtractionPath place;
         std::string problem;
