@@ -302,7 +302,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     for (const std::string& note : list.notes) Report(archive::EscapeForTerminal(note));
     uint64_t failures = 0;
     for (const std::string& failure : list.failures) {
-        Report(archive::EscapeForTerminal(failure) + "; not added");
+        Report(archive::EscapeForTerminal(failure));
         ++failures;
     }
     // A name that no header of this level can hold (too long, a separator inside it) is an
