@@ -114,6 +114,45 @@ TEST(JunkBeforeFirstHeader, SelfExtractorStubsAreNotDamage) {
     }
 }
 
+// The text of an Amiga LhASFX stub announces a member of the stub's own (its usage text), ended
+// by a 0 byte: that one is passed over, but a member the text is directly followed by, with
+// more members after it, is the archive's first, and a lone member is taken when no archive
+// follows it.
+TEST(JunkBeforeFirstHeader, OnlyTheStubsOwnMemberIsPassedOver) {
+    const std::string text = "LhASFX V1.2, self-extracting archive";
+    std::vector<uint8_t> stub = {0, 0, 3, 0xF3};
+    stub.insert(stub.end(), text.begin(), text.end());
+    MemberSpec usage;
+    usage.level = 0;
+    usage.path = "SFXUsage.txt";
+    usage.data = "usage";
+    const std::vector<uint8_t> usageArchive = EncodeArchive({usage});  // with its 0 byte
+    MemberSpec file;
+    file.path = "inside.txt";
+    file.data = "payload";
+    MemberSpec other = file;
+    other.path = "other.txt";
+    const std::vector<uint8_t> archive = EncodeArchive({file, other});
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"usage member, then the archive", Concat(Concat(stub, usageArchive), archive),
+         {"inside.txt", "other.txt"}},
+        {"the archive right after the text", Concat(stub, archive), {"inside.txt", "other.txt"}},
+        {"the usage member alone", Concat(stub, usageArchive), {"SFXUsage.txt"}},
+    };
+    for (const Case& c : cases) {
+        const auto result = testarchive::ReadAll(c.bytes);
+        EXPECT_TRUE(result.ended) << c.label << ": " << result.error;
+        std::vector<std::string> names;
+        for (const auto& member : result.members) names.push_back(member.path);
+        EXPECT_EQ(names, c.names) << c.label;
+    }
+}
+
 TEST(JunkBeforeFirstHeader, NoHeaderAtAllIsNotAnArchive) {
     std::vector<uint8_t> text(5000, 'a');
     const auto result = testarchive::ReadAll(text, "notes.txt");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "tools/archive/HeaderLayout.h"
@@ -104,6 +105,8 @@ void ArchiveReader::FindFirstHeader() {
 
     const size_t stubTextEnd = EndOfStubText(window);
     bool stubMemberPassed = false;
+    // The stub's own member, taken after all when no archive follows it.
+    std::optional<uint64_t> stubMember;
     MemberHeader atStart;  // what the parse of a candidate at offset 0 found wrong
     std::string startProblem;
     bool found = false;
@@ -120,10 +123,22 @@ void ArchiveReader::FindFirstHeader() {
             continue;
         }
         if (stubTextEnd != std::string::npos && i >= stubTextEnd && !stubMemberPassed) {
-            stubMemberPassed = true;  // the stub's own usage member
-            continue;
+            stubMemberPassed = true;
+            // The stub's usage member stands alone, ended by a 0 byte; a member followed by
+            // another is the archive's first.
+            const uint64_t end = candidate.dataOffset + candidate.packedSize;
+            uint8_t after = 1;
+            if (input.ReadAt(end, &after, 1) == 1 && after == 0) {
+                stubMember = i;
+                i = static_cast<size_t>(std::min<uint64_t>(end, last));  // on after its end mark
+                continue;
+            }
         }
         position = i;
+        found = true;
+    }
+    if (!found && stubMember) {
+        position = *stubMember;
         found = true;
     }
 

@@ -10,8 +10,9 @@
 //   "-lz?-", "-pm?-", never "-pms-", the pseudo-header of PMarc's self-extractor) and the
 //   header there parses with every check. Bytes before it are a self-extractor's program.
 // - A stub whose text "LHA-SFX" or "LhASFX V1.2," is found before the first header carries a
-//   real member of its own (its usage text): the first header after that text is the stub's,
-//   and the archive starts at the next one.
+//   real member of its own (its usage text): the first header after that text is the stub's
+//   when a 0 byte ends it, and the archive starts at the next header found after it (or, when
+//   there is none, at the stub's member after all).
 // - A 0 byte where a header starts ends the archive only once the first header has been
 //   found, or when it is the file's only byte (an empty archive); a stub may begin with one
 //   (an Amiga program's 00 00 03 F3). The end of the file after a member ends it as well.
