@@ -35,11 +35,12 @@ size_t EndOfStubText(const std::vector<uint8_t>& window) {
     return earliest;
 }
 
-// Whether bytes (the start of the file, zero-padded when shorter, up to next, where the first header was found or the
-// file ends) have the shape of a member header that fails its checks: a method id in its
-// place, or a plausible level with two of the method id's fixed marks, or a plausible level
-// and size whose header and data reach next exactly. A program's first bytes have none of
-// these shapes; PMarc's pseudo-header has the marks and the extent but its level byte is text.
+// Whether bytes (the start of the file, zero-padded when shorter) have the shape of a member
+// header that fails its checks: a method id in its place, or a plausible level with two of the
+// method id's fixed marks, or a plausible level and size whose header and data reach next (the
+// header found after them, or the end of the file) exactly. A program's first bytes have none
+// of these shapes; PMarc's pseudo-header has the marks and the extent, but its level byte is
+// text.
 bool HasHeaderShape(const uint8_t (&bytes)[kShapeBytes], uint64_t next) {
     if (IsMethodId(&bytes[layout::kMethod])) return true;
     const uint8_t level = bytes[layout::kLevel];
@@ -90,38 +91,43 @@ std::string ArchiveReader::Fault(const MemberHeader& member, uint64_t offset,
 
 void ArchiveReader::FindFirstHeader() {
     const uint64_t size = input.Size();
-    std::vector<uint8_t> window(static_cast<size_t>(std::min(size, kScanLimit + kShapeBytes)));
-    const int64_t got = input.ReadAt(0, window.data(), window.size());
-    if (got != static_cast<int64_t>(window.size())) {
-        failure = EscapeForTerminal(archiveName) + ": read error";
-        return;
-    }
     if (size == 0) {
         failure = EscapeForTerminal(archiveName) + ": empty file, not an LHA archive";
         return;
     }
+    // The start of the file, zero-padded when shorter.
+    uint8_t start[kShapeBytes] = {};
+    const size_t startSize = static_cast<size_t>(std::min<uint64_t>(size, kShapeBytes));
+    if (input.ReadAt(0, start, startSize) != static_cast<int64_t>(startSize)) {
+        failure = EscapeForTerminal(archiveName) + ": read error";
+        return;
+    }
     // An empty archive: the end mark alone.
-    if (size == 1 && window[0] == 0) return;
+    if (size == 1 && start[0] == 0) return;
+    // A plain archive: its first header at 0 (no stub text can come before it).
+    MemberHeader atStart;  // what the parse at offset 0 found wrong
+    std::string startProblem;
+    if (startSize > layout::kMethod + layout::kMethodSize && IsMethodId(&start[layout::kMethod]) &&
+        ParseHeader(input, 0, atStart, startProblem) == HeaderParse::Member) {
+        return;
+    }
 
+    std::vector<uint8_t> window(static_cast<size_t>(std::min(size, kScanLimit + kShapeBytes)));
+    if (input.ReadAt(0, window.data(), window.size()) != static_cast<int64_t>(window.size())) {
+        failure = EscapeForTerminal(archiveName) + ": read error";
+        return;
+    }
     const size_t stubTextEnd = EndOfStubText(window);
     bool stubMemberPassed = false;
     // The stub's own member, taken after all when no archive follows it.
     std::optional<uint64_t> stubMember;
-    MemberHeader atStart;  // what the parse of a candidate at offset 0 found wrong
-    std::string startProblem;
     bool found = false;
     const size_t last = static_cast<size_t>(std::min<uint64_t>(kScanLimit, window.size()));
-    for (size_t i = 0; i + layout::kMethod + layout::kMethodSize <= last && !found; ++i) {
+    for (size_t i = 1; i + layout::kMethod + layout::kMethodSize <= last && !found; ++i) {
         if (!IsMethodId(&window[i + layout::kMethod])) continue;
         MemberHeader candidate;
         std::string problem;
-        if (ParseHeader(input, i, candidate, problem) != HeaderParse::Member) {
-            if (i == 0) {
-                atStart = std::move(candidate);
-                startProblem = std::move(problem);
-            }
-            continue;
-        }
+        if (ParseHeader(input, i, candidate, problem) != HeaderParse::Member) continue;
         if (stubTextEnd != std::string::npos && i >= stubTextEnd && !stubMemberPassed) {
             stubMemberPassed = true;
             // The stub's usage member stands alone, ended by a 0 byte; a member followed by
@@ -145,17 +151,15 @@ void ArchiveReader::FindFirstHeader() {
     // Where the bytes at offset 0 would end if they were the first member: at the header
     // found, or at the end of the archive.
     const uint64_t next = found ? position : size;
-    uint8_t start[kShapeBytes] = {};
-    std::copy_n(window.begin(), std::min(window.size(), kShapeBytes), start);
-    const bool startIsDamage = HasHeaderShape(start, next) || (!found && HasHeaderShape(start, size - 1));
+    const bool startIsDamage =
+        HasHeaderShape(start, next) || (!found && HasHeaderShape(start, size - 1));
     // Too short for a header: the parser says where it ends.
-    const bool tooShort = window.size() < kShapeBytes;
+    const bool tooShort = size < kShapeBytes;
     if (startProblem.empty() && (startIsDamage || (!found && tooShort))) {
-        MemberHeader parsed;
-        if (ParseHeader(input, 0, parsed, startProblem) != HeaderParse::Fault) {
+        atStart = MemberHeader();
+        if (ParseHeader(input, 0, atStart, startProblem) != HeaderParse::Fault) {
             startProblem = startIsDamage ? "damaged header" : "";
         }
-        atStart = std::move(parsed);
     }
     if (!found) {
         failure = !startProblem.empty() ? Fault(atStart, 0, startProblem)
@@ -164,7 +168,7 @@ void ArchiveReader::FindFirstHeader() {
         return;
     }
     skipped = position;
-    if (position != 0 && startIsDamage) leadingDamage = Fault(atStart, 0, startProblem);
+    if (startIsDamage) leadingDamage = Fault(atStart, 0, startProblem);
 }
 
 ArchiveReader::Step ArchiveReader::Next(MemberHeader& member, std::string& error) {
