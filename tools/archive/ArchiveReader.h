@@ -4,7 +4,7 @@
 // fault; the members read before it stay valid.
 //
 // Where the members start and what ends them, for every command that reads an archive (l, v,
-// t, x, e, p) and every command that rewrites one (a, u, d):
+// t, x, e, p) and every command that rewrites one (a, u, m, d):
 // - The first header is found by a scan from offset 0 (so a plain archive is found at 0) up to
 //   256 KiB: an offset is a candidate when a method id stands two bytes after it ("-lh?-",
 //   "-lz?-", "-pm?-", never "-pms-", the pseudo-header of PMarc's self-extractor) and the

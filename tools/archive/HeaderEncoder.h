@@ -25,6 +25,8 @@ struct NewMember {
     uint16_t crc = 0;              // CRC-16 of the original data
     int64_t modificationTime = 0;  // Unix seconds
     uint16_t permissions = 0644;   // Unix permission bits (07777); the type bits are added
+    // A generic member (lzh ag): no OS-specific fields at all, whatever the header level.
+    bool generic = false;
 };
 
 // Levels 0 and 1 store the original and packed (or skip) sizes in 32 bits.

@@ -7,8 +7,11 @@
 
 #include "tools/archive/Crc16.h"
 #include "tools/archive/Lh1Decoder.h"
+#include "tools/archive/Lk7Decoder.h"
 #include "tools/archive/Lz5Decoder.h"
 #include "tools/archive/LzsDecoder.h"
+#include "tools/archive/Pm1Decoder.h"
+#include "tools/archive/Pm2Decoder.h"
 #include "tools/archive/MacBinary.h"
 
 namespace archive {
@@ -27,7 +30,10 @@ LegacyOutcome DecodeLegacy(const std::string& method, const host::ByteReader& pa
                            uint64_t size, const host::ByteWriter& out) {
     if (method == "-lh1-") return Lh1Decoder().Decode(packed, size, out);
     if (method == "-lzs-") return LzsDecoder().Decode(packed, size, out);
-    return Lz5Decoder().Decode(packed, size, out);
+    if (method == "-lz5-") return Lz5Decoder().Decode(packed, size, out);
+    if (method == "-pm1-") return Pm1Decoder().Decode(packed, size, out);
+    if (method == "-pm2-") return Pm2Decoder().Decode(packed, size, out);
+    return Lk7Decoder().Decode(packed, size, out);
 }
 
 }  // namespace

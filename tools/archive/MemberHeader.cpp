@@ -6,7 +6,8 @@ MethodClass ClassifyMethod(const std::string& methodId) {
     if (methodId == "-lh0-" || methodId == "-lz4-" || methodId == "-pm0-") {
         return MethodClass::Stored;
     }
-    if (methodId == "-lh1-" || methodId == "-lzs-" || methodId == "-lz5-") {
+    if (methodId == "-lh1-" || methodId == "-lzs-" || methodId == "-lz5-" ||
+        methodId == "-pm1-" || methodId == "-pm2-" || methodId == "-lk7-") {
         return MethodClass::Legacy;
     }
     if (methodId == "-lhd-") return MethodClass::Directory;
