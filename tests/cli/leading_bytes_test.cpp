@@ -187,7 +187,8 @@ TEST_F(LeadingBytes, SelfExtractorsAreReadWithTheSkipSaidOnce) {
 }
 
 // The rewriting commands would drop the program (or the damaged member) in front: the archive
-// is left byte for byte as it was. Before, each of them wrote it again without those bytes.
+// is left byte for byte as it was (and m keeps its file). Before, each of them wrote it again
+// without those bytes.
 TEST_F(LeadingBytes, RewritingCommandsLeaveAnArchiveWithLeadingBytesAsItIs) {
     std::string damaged = archives[1];
     kDamages[0].apply(damaged);
@@ -196,7 +197,7 @@ TEST_F(LeadingBytes, RewritingCommandsLeaveAnArchiveWithLeadingBytesAsItIs) {
     for (const auto& [label, bytes] : {std::pair<std::string, std::string>{"damaged first header", damaged},
                                        {"self-extractor", stubs[0].bytes + archives[2]}}) {
         for (const std::vector<std::string>& command :
-             {std::vector<std::string>{"a"}, {"u"}, {"d"}}) {
+             {std::vector<std::string>{"a"}, {"u"}, {"m"}, {"d"}}) {
             SCOPED_TRACE(label + ", lzh " + command[0]);
             const std::string archive = work / "archive.lzh";
             WriteFile(archive, bytes);
@@ -210,6 +211,7 @@ TEST_F(LeadingBytes, RewritingCommandsLeaveAnArchiveWithLeadingBytesAsItIs) {
             EXPECT_EQ(Occurrences(result.err, "\n"), 1u) << result.err;
             EXPECT_NE(result.err.find("is left as it was"), std::string::npos) << result.err;
             EXPECT_EQ(ReadFile(archive), bytes);
+            EXPECT_TRUE(Exists(work / "first.txt")) << "m removed a file it did not add";
         }
     }
 }
