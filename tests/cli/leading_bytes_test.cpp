@@ -142,8 +142,20 @@ std::vector<Stub> Stubs(const std::string& usageMember) {
     for (size_t i = 2; i < 26; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(pms[i]));
     pms[1] = static_cast<char>(sum);
     pms.resize(26 + 0x0853, '\x1A');
-    return {{"x86 jump", x86}, {"Amiga LhASFX with its usage member", amiga},
-            {"-pms- pseudo-header", pms}};
+    // The first bytes of the other programs: MS-DOS .exe, X68000 .x, Atari .tos (a GEMDOS
+    // header, its own first header at 60 in the real ones).
+    std::string exe = "MZ" + Bytes({0x90, 0x00, 0x03, 0x00});
+    exe.resize(1636, '\0');
+    std::string x68k = "HU" + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    x68k.resize(3422, '\x4E');
+    std::string tos = Bytes({0x60, 0x1A, 0x00, 0x00, 0x01, 0x20});
+    tos.resize(60, '\0');
+    return {{"x86 jump", x86},
+            {"Amiga LhASFX with its usage member", amiga},
+            {"-pms- pseudo-header", pms},
+            {"MS-DOS .exe", exe},
+            {"X68000 .x", x68k},
+            {"Atari .tos", tos}};
 }
 
 // Before, an Amiga program (first byte 0) was an empty archive, "0 members OK", and the LhASFX
