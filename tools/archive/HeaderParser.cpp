@@ -6,6 +6,7 @@
 
 #include "tools/archive/Crc16.h"
 #include "tools/archive/HeaderLayout.h"
+#include "tools/archive/HexNumber.h"
 #include "tools/archive/LittleEndian.h"
 
 namespace archive {
@@ -23,12 +24,6 @@ constexpr size_t kLevelBytes = kLevel + 1;
 // header and a level-3 header have no such bound, so they are held to a generous limit of
 // their own instead of to whatever the file holds (real ones are under 100 bytes).
 constexpr size_t kMaxHeaderBytes = 1024 * 1024;
-
-std::string Hex(uint64_t value, int width) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "0x%0*llX", width, static_cast<unsigned long long>(value));
-    return buffer;
-}
 
 // MS-DOS date and time (local time) to Unix seconds.
 int64_t FromMsdosTime(uint32_t stamp) {

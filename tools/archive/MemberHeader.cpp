@@ -1,5 +1,7 @@
 #include "tools/archive/MemberHeader.h"
 
+#include "Coders/LZH/format/StreamFormat.h"
+
 namespace archive {
 
 MethodClass ClassifyMethod(const std::string& methodId) {
@@ -16,10 +18,9 @@ MethodClass ClassifyMethod(const std::string& methodId) {
 }
 
 int32_t CompressedMethodNumber(const std::string& methodId) {
-    if (methodId == "-lh4-") return 4;
-    if (methodId == "-lh5-") return 5;
-    if (methodId == "-lh6-") return 6;
-    if (methodId == "-lh7-") return 7;
+    for (uint32_t method = LZHFormat::FirstMethod; method <= LZHFormat::LastMethod; ++method) {
+        if (methodId == LZHFormat::FormatOf(method).id) return static_cast<int32_t>(method);
+    }
     return 0;
 }
 
