@@ -30,7 +30,7 @@ public:
     void Add(const std::string& path, std::vector<std::string> components, bool named) {
         std::string error;
         if (!AddOrFail(path, std::move(components), named, error)) {
-            list.failures.push_back(error);
+            list.failures.push_back(error + "; not added");
         }
     }
 
@@ -64,7 +64,7 @@ private:
         const bool isDirectory = S_ISDIR(st.st_mode);
         if (components.empty()) {
             // "/" or "." and the like: only their contents get names.
-            if (isDirectory) return AddContents(path, components, error);
+            if (isDirectory) return AddContents(path, components);
             error = path + ": cannot make a member name of it";
             return false;
         }
@@ -99,7 +99,7 @@ private:
             return true;
         }
         list.entries.push_back(std::move(entry));
-        if (isDirectory) return AddContents(path, components, error);
+        if (isDirectory) return AddContents(path, components);
         return true;
     }
 
@@ -125,13 +125,16 @@ private:
 #endif
     }
 
-    bool AddContents(const std::string& path, const std::vector<std::string>& components,
-                     std::string& error) {
+    // The directory itself is listed (or is a root without a name of its own): contents that
+    // cannot be read leave it without them, said once.
+    bool AddContents(const std::string& path, const std::vector<std::string>& components) {
+        auto unreadable = [&](int why) {
+            list.failures.push_back(path + ": contents not readable (" + std::strerror(why) +
+                                    (components.empty() ? "); not added" : "); the directory is added without them"));
+            return true;
+        };
         DIR* dir = opendir(path.c_str());
-        if (dir == nullptr) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
+        if (dir == nullptr) return unreadable(errno);
         std::vector<std::string> names;
         errno = 0;
         while (const dirent* d = readdir(dir)) {
@@ -141,10 +144,7 @@ private:
         }
         const int readError = errno;
         closedir(dir);
-        if (readError != 0) {
-            error = path + ": " + std::strerror(readError);
-            return false;
-        }
+        if (readError != 0) return unreadable(readError);
         std::sort(names.begin(), names.end());
         const std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
         for (const std::string& name : names) {

@@ -41,8 +41,10 @@ struct SourceList {
     // Things worth telling the user that do not stop the run: names made relative, special
     // files and the archive itself left out, duplicates dropped.
     std::vector<std::string> notes;
-    // Inputs that could not be taken: a path that cannot be read (with the reason), a special
-    // file named on the command line. The walk goes on without them.
+    // Inputs that could not be taken, each message saying what was done instead: a path that
+    // cannot be read (with the reason), a special file named on the command line ("not
+    // added"), a directory whose contents cannot be read (added without them). The walk goes
+    // on without them.
     std::vector<std::string> failures;
 };
 

@@ -323,7 +323,7 @@ void Creation::PrintAdded(const archive::SourceEntry& entry, const archive::NewM
 int Creation::Run(const std::string& archiveArgument, const std::vector<std::string>& sources) {
     std::string error;
     OldArchive old;
-    if (!old.Read(archiveArgument, name, !anew, error)) {
+    if (!old.Read(archiveArgument, !anew, error)) {
         Report(archive::EscapeForTerminal(error) + "; " + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
     }
@@ -386,7 +386,7 @@ std::vector<archive::SourceEntry> Creation::Collect(const std::vector<std::strin
     archive::CollectSources(sources, skip, list, error);
     for (const std::string& note : list.notes) Report(archive::EscapeForTerminal(note));
     for (const std::string& failure : list.failures) {
-        Report(archive::EscapeForTerminal(failure) + "; not added");
+        Report(archive::EscapeForTerminal(failure));
         ++failures;
     }
     // A name that no header of this level can hold (too long, a separator inside it) is an

@@ -205,6 +205,11 @@ int Extraction::Run() {
 }
 
 void Extraction::Extract(const archive::MemberHeader& member) {
+    // The destination itself: nothing to make, nothing to say.
+    if (member.kind == archive::MemberKind::Directory &&
+        archive::NamesDestinationItself(member.path)) {
+        return;
+    }
     archive::ExtractionPath place;
     std::string problem;
     if (!archive::ResolveMemberPath(member.path, place, problem)) {

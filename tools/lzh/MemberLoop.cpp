@@ -24,6 +24,17 @@ bool MemberLoop::Open(const std::string& path, int& exitCode) {
 bool MemberLoop::Next(archive::MemberHeader& member) {
     if (step != archive::ArchiveReader::Step::Member) return false;
     step = reader->Next(member, error);
+    if (!started && step != archive::ArchiveReader::Step::Error) {
+        started = true;
+        // Said once: nothing the file holds is passed over without a word.
+        if (!reader->LeadingDamage().empty()) {
+            ReportError(reader->LeadingDamage() + "; the members after it are read");
+        } else if (reader->SkippedBeforeFirstHeader() != 0) {
+            ReportError(shownArchive + ": skipped " +
+                        std::to_string(reader->SkippedBeforeFirstHeader()) +
+                        " bytes before the first member");
+        }
+    }
     if (step != archive::ArchiveReader::Step::Member) return false;
     ++count;
     return true;
@@ -34,6 +45,7 @@ bool MemberLoop::Finish() {
         ReportError(error);
         return false;
     }
+    if (!reader->LeadingDamage().empty()) return false;
     if (step == archive::ArchiveReader::Step::End && reader->EndMarkMissing()) {
         ReportError(shownArchive +
                     ": the end mark (a 0 byte) is missing after the last member; the file may "

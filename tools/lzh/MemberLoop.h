@@ -30,7 +30,8 @@ public:
     // stopped the reading.
     bool Damaged() const { return step == archive::ArchiveReader::Step::Error; }
     // Reports what ended the reading when it was not a good end (a damaged header, or a
-    // missing end mark, which is only a warning); returns !Damaged().
+    // missing end mark, which is only a warning); returns false after a damaged header, the
+    // one that stopped the reading or a damaged first member the reading went past.
     bool Finish();
     // Members read so far.
     uint64_t Count() const { return count; }
@@ -58,6 +59,7 @@ private:
     std::string error;
     archive::ArchiveReader::Step step = archive::ArchiveReader::Step::Member;
     uint64_t count = 0;
+    bool started = false;  // the first header was looked for
 };
 
 }  // namespace lzh

@@ -1,5 +1,6 @@
 // lzh p ARCHIVE [NAME...]: the data of the members (all, or those the names select) on
 // standard output, one after another, byte for byte; everything else goes to standard error.
+#include <cerrno>
 #include <cstdio>
 
 #include "tools/archive/MemberDecoder.h"
@@ -8,6 +9,7 @@
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/Report.h"
+#include "tools/lzh/StandardOutput.h"
 #include "tools/lzh/Terminal.h"
 
 #ifdef _WIN32
@@ -43,8 +45,12 @@ int RunPrint(const Request& request, const ToolContext& context) {
     if (!IsTerminal(1)) std::setvbuf(stdout, outputBuffer, _IOFBF, kOutputBufferSize);
     const archive::SessionProvider provider = loop.Provider();
     bool writeFailed = false;
-    const host::ByteWriter out = [&writeFailed](const uint8_t* data, size_t size) {
-        if (std::fwrite(data, 1, size, stdout) != size) writeFailed = true;
+    int writeErrno = 0;
+    const host::ByteWriter out = [&](const uint8_t* data, size_t size) {
+        if (std::fwrite(data, 1, size, stdout) != size) {
+            writeFailed = true;
+            writeErrno = errno;
+        }
         return !writeFailed;
     };
 
@@ -59,7 +65,7 @@ int RunPrint(const Request& request, const ToolContext& context) {
             loop.Input(), member, provider, out,
             [] { return std::string("cannot write standard output"); }, options);
         if (writeFailed) {
-            ReportError("p: cannot write standard output");
+            ReportOutputFailure(writeErrno);
             return kExitFailed;
         }
         if (!result.ok) {
@@ -70,7 +76,7 @@ int RunPrint(const Request& request, const ToolContext& context) {
         }
     }
     if (std::fflush(stdout) != 0) {
-        ReportError("p: cannot write standard output");
+        ReportOutputFailure(errno);
         return kExitFailed;
     }
     if (!loop.Finish()) ++failed;

@@ -8,6 +8,7 @@
 #include "tools/lzh/CommandLine.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/Report.h"
+#include "tools/lzh/StandardOutput.h"
 #include "tools/lzh/VersionText.h"
 
 namespace {
@@ -67,9 +68,7 @@ void PrintCommandHelp(const lzh::Command& command) {
                 "  -h, --help        this help\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunTool(int argc, char** argv) {
     lzh::ReportAbnormalEnd();
     lzh::ToolContext context;
     context.executablePath = argc > 0 ? argv[0] : "lzh";
@@ -105,3 +104,7 @@ int main(int argc, char** argv) {
     context.pluginOption = line.plugin;
     return command->run(line.request, context);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return lzh::CloseStandardOutput(RunTool(argc, argv)); }
