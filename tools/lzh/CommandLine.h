@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,16 @@ struct Request {
     bool force = false;        // f: overwrite existing files
     bool ignorePaths = false;  // i: extract into the destination without stored directories
     bool store = false;        // z: store files without compression
+    bool generic = false;      // g: level-0 members without the Unix fields
     int headerLevel = -1;      // 0, 1, 2; -1: the command's default
     int methodDigit = 0;       // o5, o6, o7: the method asked for; 0: the default
     int compressionLevel = 0;  // --level N, --fast (1), --best (9) of o5 and o7; 0: the default
     std::string destination;   // w=DIR, -w DIR, -C DIR; empty: the current directory
     size_t workers = 0;        // jN, -j N: members worked on at once; 0: one per core
+    // --same-owner / --no-same-owner, --same-permissions / --no-same-permissions of x and e;
+    // unset: as tar, on for root and off for anyone else.
+    std::optional<bool> sameOwner;
+    std::optional<bool> samePermissions;
 
     bool hasMethod = false;    // decompress --method N
     unsigned long long method = 0;

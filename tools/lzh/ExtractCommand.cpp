@@ -14,6 +14,10 @@
 #include <memory>
 #include <set>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "tools/archive/BackgroundWriter.h"
 #include "tools/archive/GatheredWriter.h"
 #include "tools/archive/MemberDecoder.h"
@@ -106,7 +110,27 @@ archive::Attributes AttributesOf(const archive::MemberHeader& member) {
     attributes.modificationTime = member.modificationTime;
     attributes.hasPermissions = member.hasPermissions;
     attributes.permissions = member.permissions;
+    attributes.hasOwnerIds = member.hasOwner;
+    attributes.userId = member.userId;
+    attributes.groupId = member.groupId;
+    attributes.userName = member.userName;
+    attributes.groupName = member.groupName;
+    attributes.msdosAttribute = member.msdosAttribute;
     return attributes;
+}
+
+// As tar: root gives entries their stored owners and modes unless told otherwise; anyone else
+// keeps the files as their own, with the umask applied.
+archive::AttributePolicy PolicyOf(const Request& request) {
+#ifdef _WIN32
+    const bool root = false;
+#else
+    const bool root = ::geteuid() == 0;
+#endif
+    archive::AttributePolicy policy;
+    policy.restoreOwner = request.sameOwner.value_or(root);
+    policy.exactModes = request.samePermissions.value_or(root);
+    return policy;
 }
 
 // One run of lzh x / lzh e: the members in archive order, each made by the method for its kind.
@@ -173,7 +197,8 @@ int Extraction::Run() {
     int exitCode = kExitOk;
     if (!loop.Open(request.operands[0], exitCode)) return exitCode;
     std::string error;
-    tree = archive::OutputTree::Open(request.destination.empty() ? "." : request.destination, error);
+    tree = archive::OutputTree::Open(request.destination.empty() ? "." : request.destination, error,
+                                     PolicyOf(request));
     if (!tree) {
         ReportError(error);
         return kExitFailed;
@@ -257,7 +282,8 @@ void Extraction::ExtractLink(const archive::MemberHeader& member,
         notes.push_back(ShownName(member) + ": " + outside + "; made as stored");
     }
     std::string problem;
-    if (!tree->MakeSymlink(components, member.linkTarget, request.force, problem)) {
+    if (!tree->MakeSymlink(components, member.linkTarget, request.force, AttributesOf(member),
+                           problem)) {
         Settle(member, problem, notes);
         return;
     }
