@@ -128,8 +128,14 @@ std::vector<Extension> CommonExtensions(const NewMember& member) {
             Put16(ids, member.userId);
             extensions.push_back({kExtUnixOwner, std::move(ids)});
         }
-        if (!member.groupName.empty()) extensions.push_back({kExtUnixGroupName, Bytes(member.groupName)});
-        if (!member.userName.empty()) extensions.push_back({kExtUnixUserName, Bytes(member.userName)});
+        // An id without a name here is stored with its number as the name: bsdtar gives a
+        // member without names (or with empty ones) the names of the member before it, and
+        // would give the file that owner. Readers find no user called "1234" and take the id.
+        auto nameOf = [](const std::string& name, uint32_t id) {
+            return Bytes(name.empty() ? std::to_string(id) : name);
+        };
+        extensions.push_back({kExtUnixGroupName, nameOf(member.groupName, member.groupId)});
+        extensions.push_back({kExtUnixUserName, nameOf(member.userName, member.userId)});
     }
     return extensions;
 }
