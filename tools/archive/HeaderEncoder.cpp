@@ -335,6 +335,12 @@ bool EncodeHeader(const NewMember& member, HeaderLevel level, std::vector<uint8_
         }
         return found;
     };
+    // At level 0 a link's target stays in the name field, where '\\' reads as '/' too.
+    if (level == HeaderLevel::Level0 && stored.kind == NewMemberKind::Link &&
+        stored.linkTarget.find('\\') != std::string::npos) {
+        error = "a link whose target has '\\' in it cannot be stored in a level-0 header";
+        return false;
+    }
     if (anyComponentHas('\\')) {
         error = level == HeaderLevel::Level0
                     ? "a name with '\\' in it cannot be stored in a level-0 header"

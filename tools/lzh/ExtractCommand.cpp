@@ -26,6 +26,7 @@
 #include "tools/archive/OutputTree.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/DecodeProgress.h"
 #include "tools/lzh/InterruptCleanup.h"
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberSelection.h"
@@ -140,6 +141,7 @@ public:
     Extraction(const Request& request, const ToolContext& context)
         : request(request),
           workers(WorkerCount(request)),
+          progress(!request.quiet),
           selection(std::vector<std::string>(request.operands.begin() + 1, request.operands.end())),
           loop(request.command, context, workers),
           // One per worker, made by the worker at its first file.
@@ -175,6 +177,7 @@ private:
 
     const Request& request;
     const size_t workers;
+    DecodeProgress progress;
     MemberSelection selection;
     MemberLoop loop;
     std::vector<std::vector<uint8_t>> gatherBuffers;
@@ -196,6 +199,7 @@ private:
 int Extraction::Run() {
     int exitCode = kExitOk;
     if (!loop.Open(request.operands[0], exitCode)) return exitCode;
+    progress.Begin(loop.Input(), selection);
     std::string error;
     tree = archive::OutputTree::Open(request.destination.empty() ? "." : request.destination, error,
                                      PolicyOf(request));
@@ -209,6 +213,7 @@ int Extraction::Run() {
         if (selection.Selects(member.path)) Extract(member);
     }
     if (!stopped) pipeline.Drain();
+    progress.Clear();
     if (stopped) return kExitFailed;
     if (!loop.Finish()) ++failed;
     for (const std::string& unmatched : selection.Unmatched()) {
@@ -353,7 +358,8 @@ Verdict Extraction::Decode(const archive::MemberHeader& member, MarkedFile& mark
     auto decodeInto = [&](auto& writer) {
         const archive::DecodeResult result =
             archive::DecodeMember(loop.Input(), member, loop.Provider(worker),
-                                  writer.AsByteWriter(), writeProblem, options);
+                                  progress.Counting(writer.AsByteWriter(), worker), writeProblem,
+                                  options);
         if (!result.ok) return Verdict{result.problem + "; not extracted", true, {}};
         if (!writer.Flush()) return Verdict{writeProblem() + "; not extracted", true, {}};
         return Verdict{};
@@ -384,6 +390,7 @@ void Extraction::FinishFile(const archive::MemberHeader& member, MarkedFile& mar
 
 void Extraction::Conclude(const archive::MemberHeader& member, const Verdict& verdict) {
     if (stopped) return;
+    progress.Clear();
     for (const std::string& note : verdict.notes) {
         ReportError(loop.ShownArchive() + ": " + note);
     }
