@@ -202,10 +202,11 @@ TEST(LinkTimes, LinkKeepsItsOwnTime) {
 
 // The peers read the owner headers and the level-0 Unix area without complaint, and show the
 // owners and modes as stored: bsdtar the names (levels 1 and 2) or numbers (level 0), lhasa
-// the numbers as uid/gid.
+// the numbers as uid/gid; lzh v both.
 struct PeerListing {
     const char* level;
-    Argv shown;  // lines of bsdtar -tvf that must appear, in part
+    Argv shown;     // lines of bsdtar -tvf that must appear, in part
+    Argv ownLines;  // the same of lzh v
 };
 void PrintTo(const PeerListing& c, std::ostream* os) { *os << c.level; }
 
@@ -220,6 +221,10 @@ TEST_P(PeersReadOwners, ListedAsStored) {
     const RunResult tar = RunTool({"bsdtar", "-tvf", archive});
     ASSERT_EQ(tar.status, 0) << tar.Describe();
     for (const std::string& line : c.shown) EXPECT_NE(tar.out.find(line), std::string::npos) << line << "\n" << tar.out;
+
+    const RunResult own = RunTool({LzhTool(), "v", archive});
+    ASSERT_EQ(own.status, 0) << own.Describe();
+    for (const std::string& line : c.ownLines) EXPECT_NE(own.out.find(line), std::string::npos) << line << "\n" << own.out;
 
     const RunResult lhasa = RunTool({"lhasa", "v", archive});
     ASSERT_EQ(lhasa.status, 0) << lhasa.Describe();
@@ -249,9 +254,17 @@ TEST_P(PeersReadOwners, ListedAsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, PeersReadOwners,
-    ::testing::Values(PeerListing{"-0", {"-rwsr-xr-x  0 1      4", "-rwxr-s---  0 1234   2345"}},
-                      PeerListing{"-1", {"-rwsr-xr-x  0 daemon adm", "-rwxr-s---  0 1234   2345"}},
-                      PeerListing{"-2", {"-rwsr-xr-x  0 daemon adm", "-rwxr-s---  0 1234   2345"}}),
+    ::testing::Values(PeerListing{"-0",
+                                  {"-rwsr-xr-x  0 1      4", "-rwxr-s---  0 1234   2345"},
+                                  {"-rwsr-xr-x, owner 1/4\n", "-rwxr-s---, owner 1234/2345\n"}},
+                      PeerListing{"-1",
+                                  {"-rwsr-xr-x  0 daemon adm", "-rwxr-s---  0 1234   2345"},
+                                  {"-rwsr-xr-x, owner 1/4 (daemon/adm)\n", "-rwxr-s---, owner 1234/2345\n",
+                                   "-rw-rw-r--, owner 1234/4 (1234/adm)\n"}},
+                      PeerListing{"-2",
+                                  {"-rwsr-xr-x  0 daemon adm", "-rwxr-s---  0 1234   2345"},
+                                  {"-rwsr-xr-x, owner 1/4 (daemon/adm)\n", "-rwxr-s---, owner 1234/2345\n",
+                                   "-rw-rw-r--, owner 1234/4 (1234/adm)\n"}}),
     [](const ::testing::TestParamInfo<PeerListing>& info) { return std::string("level") + (info.param.level + 1); });
 
 }  // namespace

@@ -91,11 +91,15 @@ bool IdsFit(const NewMember& member) {
     return member.userId <= 0xFFFF && member.groupId <= 0xFFFF;
 }
 
-// The MS-DOS attribute byte of the base header: the archive bit alone unless the member comes
-// from Windows. The volume-label bit is never written.
-uint8_t AttributeField(const NewMember& member) {
-    return member.system == NewMemberSystem::Windows ? static_cast<uint8_t>(member.msdosAttribute & 0x37)
-                                                     : kGenericAttribute;
+// The MS-DOS attributes of a Windows member; the volume-label bit is never written.
+uint8_t DosAttributes(const NewMember& member) { return static_cast<uint8_t>(member.msdosAttribute & 0x37); }
+
+// The attribute byte of the base header: a level-0 Windows member's attributes, else 0x20 (a
+// level 1 or 2 header with anything else there is not taken for one by bsdtar; their
+// attributes go into extended header 0x40).
+uint8_t AttributeField(const NewMember& member, uint8_t level) {
+    return level == 0 && member.system == NewMemberSystem::Windows ? DosAttributes(member)
+                                                                   : kGenericAttribute;
 }
 
 uint8_t OsIdOf(const NewMember& member) {
@@ -108,7 +112,7 @@ std::vector<Extension> CommonExtensions(const NewMember& member) {
     std::vector<Extension> extensions;
     if (!member.directory.empty()) extensions.push_back({kExtDirectory, DirectoryField(member)});
     if (member.system == NewMemberSystem::Windows) {
-        extensions.push_back({kExtMsdosAttribute, {AttributeField(member), 0}});
+        extensions.push_back({kExtMsdosAttribute, {DosAttributes(member), 0}});
         std::vector<uint8_t> times;
         for (uint64_t time : {member.windowsTimes.creation, member.windowsTimes.lastWrite,
                               member.windowsTimes.lastAccess}) {
@@ -177,7 +181,7 @@ void AppendFixedFields(std::vector<uint8_t>& out, const NewMember& member, uint6
     Put32(out, sizeField);
     Put32(out, member.originalSize);
     Put32(out, timeField);
-    out.push_back(AttributeField(member));
+    out.push_back(AttributeField(member, level));
     out.push_back(level);
 }
 
