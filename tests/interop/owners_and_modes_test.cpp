@@ -156,6 +156,28 @@ INSTANTIATE_TEST_SUITE_P(Levels, OwnersAndModes,
                              return "level" + level + "_" + std::get<1>(info.param).label;
                          });
 
+// An owner that cannot be set is a failure, said and counted, though the file is in place:
+// nobody asking for --same-owner on files of other owners.
+TEST(OwnerNotSet, ReportedWithStatusOneAndTheFilesKept) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root: files of other owners, and setpriv to become nobody";
+    if (!HasSetpriv()) GTEST_SKIP() << "setpriv (util-linux) is missing: cannot run as nobody";
+    ScratchDir dir;
+    const std::string archive = MakeArchive(dir, "-2");
+    const std::string out = dir / "out";
+    MakeDirectories(out);
+    ::chmod(out.c_str(), 0777);
+    const RunResult run = RunTool({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", LzhTool(),
+                                   "x", "-q", "--same-owner", archive, "tree/setuid"},
+                                  out);
+    EXPECT_EQ(run.status, 1) << run.Describe();
+    EXPECT_NE(run.err.find("tree/setuid: extracted, but its owner could not be set"), std::string::npos) << run.err;
+    struct stat st {};
+    ASSERT_EQ(::stat((out + "/tree/setuid").c_str(), &st), 0) << "the file is not in place";
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << "set-user-id on a file nobody was given";
+    EXPECT_EQ(ReadFile(out + "/tree/setuid"), "tree/setuid\n");
+}
+
 // A stored name is taken over the stored number: the level-1 owner ids (outside the header's
 // checksum) of daemon:adm's file are changed to ids without names, and the names still win.
 TEST(OwnerNames, NameWinsOverNumber) {
