@@ -15,7 +15,7 @@ enum class NewMemberKind : uint8_t { File, Directory, Link };
 enum class NewMemberSystem : uint8_t {
     Unix,     // OS id 'U': mode, owner and Unix time (level 0: in the Unix extended area)
     Windows,  // OS id 'W': MS-DOS attributes and the Windows time stamps
-    Generic,  // level 0 with nothing after the CRC: what any MS-DOS reader knows
+    Generic,  // level 0 with nothing after the CRC, as MS-DOS writers make it (levels 1, 2: Unix)
 };
 
 // The three Windows time stamps, as FILETIMEs (100 ns since 1601).
@@ -43,7 +43,8 @@ struct NewMember {
     NewMemberSystem system = NewMemberSystem::Unix;
     // Unix: the owner. The ids are stored only when both fit 16 bits (at level 0, where the
     // area always holds them, an id that does not is stored as kNoOwnerId and the set-id bit
-    // that goes with it is dropped); the names are stored at levels 1 and 2 when known.
+    // that goes with it is dropped); levels 1 and 2 store the names, an id's number where it
+    // has no name.
     bool hasOwner = false;
     uint32_t userId = 0;
     uint32_t groupId = 0;
