@@ -437,6 +437,7 @@ Extraction::Answer Extraction::Ask(const archive::MemberHeader& member,
     if (!prompt.Applies(problem)) return Answer::NotAsked;
     pipeline.Drain();  // the lines of the members before it come first
     if (stopped) return Answer::NotAsked;
+    progress.Clear();
     if (prompt.Overwrite(ShownName(member))) return Answer::Overwrite;
     for (const std::string& note : notes) ReportError(loop.ShownArchive() + ": " + note);
     return Answer::Keep;
