@@ -277,6 +277,9 @@ for level in 0 1 2; do
     [ "$got" = "$flags" ] || fail "lzh.exe x of level $level gave $name.txt the flags '$got' instead of '$flags'"
   done
 done
+# -f replaces files extracted before, the read-only one too, and gives them their flags again.
+(cd "$attrs" && run_lzh x -q -f attributes2.lzh -C out0) || fail "lzh.exe x -f over the read-only file failed"
+[ "$(shown_flags 'out0\src\readonly.txt')" = R ] || fail "lzh.exe x -f lost the read-only flag"
 mkdir -p "$attrs/by-bsdtar"
 bsdtar -xf "$attrs/attributes1.lzh" -C "$attrs/by-bsdtar" || fail "bsdtar cannot extract the level 1 attribute archive"
 [ "$(stat -c '%Y %X' "$attrs/by-bsdtar/src/plain.txt")" = "1600000001 1500000000" ] ||

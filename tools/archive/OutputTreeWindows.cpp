@@ -288,6 +288,15 @@ bool PendingFile::Commit(const Attributes& attributes, std::string& problem) {
     // Without -f, a name that appeared meanwhile is not replaced either: MoveFileEx without
     // MOVEFILE_REPLACE_EXISTING fails on an existing name.
     const DWORD flags = overwrite ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (overwrite) {
+        // A read-only file is not replaced by MoveFileEx; -f replaces it all the same (as a
+        // file extracted before with its read-only attribute).
+        const DWORD existing = GetFileAttributesA(finalPath.c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0 &&
+            (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            SetFileAttributesA(finalPath.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
+        }
+    }
     if (!MoveFileExA(temporaryPath.c_str(), finalPath.c_str(), flags)) {
         const DWORD code = GetLastError();
         problem = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
