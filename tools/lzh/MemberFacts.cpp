@@ -19,6 +19,7 @@ std::string OsName(uint8_t osId) {
         case '2': return "OS/2";
         case '9': return "OS-9";
         case 'K': return "OS-9/68k";
+        case ' ': return "LHARK";
         default: break;
     }
     char text[16];
