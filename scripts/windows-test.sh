@@ -222,6 +222,53 @@ expected=$(printf 'lzh %s\nplug-in: Z:%s (version %s)' "$version" "$(tr / '\\' <
 [ "$said" = "$expected" ] || fail "lzh.exe --version says '$said', expected '$expected'"
 echo "$said" | tail -1
 
+step "lzh.exe a and x: MS-DOS attributes, the Windows OS id and time stamps"
+attrs=$work/attributes
+mkdir -p "$attrs/src"
+for name in readonly hidden system plain; do echo "$name" > "$attrs/src/$name.txt"; done
+# An odd second and an access time of their own: only the Windows time stamps (0x41) hold them
+# at level 1, whose base header has the MS-DOS time.
+touch -m -d @1600000001 "$attrs/src/plain.txt"
+(cd "$attrs" && run_windows attrib +r 'src\readonly.txt' && run_windows attrib +h 'src\hidden.txt' &&
+  run_windows attrib +s 'src\system.txt') >/dev/null || fail "attrib could not set the attributes of the sources"
+# The read-only, hidden and system flags attrib shows for one file, in that order ("" for none).
+shown_flags() {
+  (cd "$attrs" && run_windows attrib "$1") | tr -d '\r' | sed 's/Z:.*//' | tr -cd 'RHS'
+}
+for level in 0 1 2; do
+  archive=$attrs/attributes$level.lzh
+  touch -a -d @1500000000 "$attrs/src/plain.txt"  # reading it may have moved the access time
+  (cd "$attrs" && run_lzh a -q -$level "attributes$level.lzh" src) || fail "lzh.exe a -$level of the attribute tree failed"
+  listing=$(run_lzh v "$archive") || fail "lzh.exe v of its level $level archive failed"
+  for expected in "MS-DOS attribute 0x21" "MS-DOS attribute 0x22" "MS-DOS attribute 0x24"; do
+    grep -q "$expected" <<<"$listing" || fail "lzh.exe a -$level stored no member with $expected: $listing"
+  done
+  if [ "$level" != 0 ]; then
+    grep -q "level $level, Windows NT" <<<"$listing" || fail "lzh.exe a -$level did not write the Windows OS id: $listing"
+    lhasa v "$archive" | grep -q 'WinNT' || fail "lhasa does not see the Windows OS id at level $level"
+    7zz l -slt "$archive" | grep -q 'Host OS = Windows NT' || fail "7zz does not see the Windows OS id at level $level"
+  fi
+  lhasa t "$archive" >/dev/null || fail "lhasa t rejects the level $level attribute archive"
+  bsdtar -tf "$archive" >/dev/null || fail "bsdtar rejects the level $level attribute archive"
+  jlha v "$archive" >/dev/null || fail "jlha rejects the level $level attribute archive"
+  7zz t "$archive" >/dev/null || fail "7zz t rejects the level $level attribute archive"
+  out=out$level
+  (cd "$attrs" && run_lzh x -q "attributes$level.lzh" -C "$out") || fail "lzh.exe x of the level $level attribute archive failed"
+  for pair in readonly:R hidden:H system:S plain:; do
+    name=${pair%%:*} flags=${pair#*:}
+    got=$(shown_flags "$out\\src\\$name.txt")
+    [ "$got" = "$flags" ] || fail "lzh.exe x of level $level gave $name.txt the flags '$got' instead of '$flags'"
+  done
+done
+# -f replaces files extracted before, the read-only one too, and gives them their flags again.
+(cd "$attrs" && run_lzh x -q -f attributes2.lzh -C out0) || fail "lzh.exe x -f over the read-only file failed"
+[ "$(shown_flags 'out0\src\readonly.txt')" = R ] || fail "lzh.exe x -f lost the read-only flag"
+mkdir -p "$attrs/by-bsdtar"
+bsdtar -xf "$attrs/attributes1.lzh" -C "$attrs/by-bsdtar" || fail "bsdtar cannot extract the level 1 attribute archive"
+[ "$(stat -c '%Y %X' "$attrs/by-bsdtar/src/plain.txt")" = "1600000001 1500000000" ] ||
+  fail "the Windows time stamps of level 1 do not hold the file's times: $(stat -c '%Y %X' "$attrs/by-bsdtar/src/plain.txt")"
+echo "attributes, OS id and time stamps stored and read back; lhasa, bsdtar, jlha and 7zz read them"
+
 step "lzh.exe compress and decompress: binary standard input and output"
 traps=$work/src/sub/text-mode-traps.bin
 for f in "$traps" "$work/src/sub/deeper/table.txt"; do

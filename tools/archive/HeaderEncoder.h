@@ -11,6 +11,20 @@ enum class HeaderLevel : uint8_t { Level0 = 0, Level1 = 1, Level2 = 2 };
 
 enum class NewMemberKind : uint8_t { File, Directory, Link };
 
+// What the header says about the system the member comes from.
+enum class NewMemberSystem : uint8_t {
+    Unix,     // OS id 'U': mode, owner and Unix time (level 0: in the Unix extended area)
+    Windows,  // OS id 'W': MS-DOS attributes and the Windows time stamps
+    Generic,  // level 0 with nothing after the CRC, as MS-DOS writers make it (levels 1, 2: Unix)
+};
+
+// The three Windows time stamps, as FILETIMEs (100 ns since 1601).
+struct WindowsTimes {
+    uint64_t creation = 0;
+    uint64_t lastWrite = 0;
+    uint64_t lastAccess = 0;
+};
+
 // Everything a header says about a member, as the writer knows it.
 struct NewMember {
     NewMemberKind kind = NewMemberKind::File;
@@ -25,9 +39,25 @@ struct NewMember {
     uint16_t crc = 0;              // CRC-16 of the original data
     int64_t modificationTime = 0;  // Unix seconds
     uint16_t permissions = 0644;   // Unix permission bits (07777); the type bits are added
-    // A generic member (lzh ag): no OS-specific fields at all, whatever the header level.
-    bool generic = false;
+
+    NewMemberSystem system = NewMemberSystem::Unix;
+    // Unix: the owner. The ids are stored only when both fit 16 bits (at level 0, where the
+    // area always holds them, an id that does not is stored as kNoOwnerId and the set-id bit
+    // that goes with it is dropped); levels 1 and 2 store the names, an id's number where it
+    // has no name.
+    bool hasOwner = false;
+    uint32_t userId = 0;
+    uint32_t groupId = 0;
+    std::string userName;
+    std::string groupName;
+    // Windows: the MS-DOS attribute byte (read-only 0x01, hidden 0x02, system 0x04, archive
+    // 0x20) and the time stamps.
+    uint8_t msdosAttribute = 0x20;
+    WindowsTimes windowsTimes;
 };
+
+// The id a level-0 Unix area stores for an owner beyond 16 bits.
+inline constexpr uint16_t kNoOwnerId = 0xFFFF;
 
 // Levels 0 and 1 store the original and packed (or skip) sizes in 32 bits.
 inline constexpr uint64_t kLargestMemberSize = 0xFFFFFFFFu;

@@ -71,6 +71,7 @@ inline constexpr uint8_t kGenericAttribute = 0x20;
 
 // OS ids that change how a header or its data is read.
 inline constexpr uint8_t kOsUnix = 'U';
+inline constexpr uint8_t kOsWindowsNt = 'W';
 inline constexpr uint8_t kOsAmiga = 'A';
 inline constexpr uint8_t kOsMacintosh = 'm';
 // OS-9/68k LHa: its level-2 total size is 2 short of the real one.
@@ -85,5 +86,6 @@ inline constexpr size_t kUnixAreaTime = 2;
 inline constexpr size_t kUnixAreaMode = 6;
 inline constexpr size_t kUnixAreaUserId = 8;
 inline constexpr size_t kUnixAreaGroupId = 10;
+inline constexpr size_t kUnixAreaMinorVersion = 1;
 
 }  // namespace archive::layout

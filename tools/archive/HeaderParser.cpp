@@ -57,7 +57,17 @@ struct HeaderFields {
     size_t crcOffset = 0;  // where the header CRC's data sits in the parsed extended bytes
     bool hasCrc = false;
     bool hasLargeSizes = false;
+    bool hasUnixTime = false;
+    bool hasWindowsTimes = false;
+    uint64_t windowsLastWrite = 0;  // FILETIME: 100 ns since 1601
 };
+
+// A FILETIME (100 ns since 1601, UTC) in Unix seconds.
+int64_t FromFileTime(uint64_t fileTime) {
+    constexpr uint64_t kTicksPerSecond = 10'000'000;
+    constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    return static_cast<int64_t>(fileTime / kTicksPerSecond) - kSecondsFrom1601To1970;
+}
 
 // Builds path, kind and link target from the stored directory and name.
 void AssignPath(MemberHeader& member, const HeaderFields& fields) {
@@ -171,12 +181,24 @@ bool ParseExtendedHeaders(const uint8_t* data, size_t size, size_t firstSize, si
                 member.userId = Get16(body + 2);
                 member.hasOwner = true;
                 break;
+            case kExtUnixGroupName:
+                member.groupName.assign(reinterpret_cast<const char*>(body), bodySize);
+                break;
+            case kExtUnixUserName:
+                member.userName.assign(reinterpret_cast<const char*>(body), bodySize);
+                break;
             case kExtUnixTime:
                 if (!needs(4)) return false;
                 member.modificationTime = Get32(body);
+                fields.hasUnixTime = true;
+                break;
+            case kExtWindowsTimes:
+                if (!needs(24)) return false;
+                fields.windowsLastWrite = Get64(body + 8);
+                fields.hasWindowsTimes = true;
                 break;
             default:
-                break;  // Windows time stamps, owner names, OS/2 attributes, ...: not needed
+                break;  // OS/2 attributes, ...: not needed
         }
         at += headerSize;
         headerSize = GetSize(data + at - sizeWidth, sizeWidth);
@@ -326,6 +348,11 @@ bool ParseLevel1(ArchiveInput& input, uint64_t offset, const uint8_t* first, Mem
         if (!CheckHeaderCrc(whole, baseSize + fields.crcOffset, problem)) return false;
     }
     if (!fields.hasLargeSizes) member.packedSize = skipSize - extended.size();
+    // The base header's MS-DOS time is local and to two seconds: a Unix or Windows time stamp
+    // says it better.
+    if (!fields.hasUnixTime && fields.hasWindowsTimes) {
+        member.modificationTime = FromFileTime(fields.windowsLastWrite);
+    }
     member.headerSize = baseSize + extended.size();
     return true;
 }

@@ -51,6 +51,10 @@ struct MemberHeader {
     bool hasOwner = false;
     uint16_t userId = 0;
     uint16_t groupId = 0;
+    // Owner names (extended headers 0x52 and 0x53); raw bytes from the archive, empty when
+    // not stored.
+    std::string userName;
+    std::string groupName;
     uint8_t msdosAttribute = 0;
     // The file comment: extended header 0x3F or 0x71, what Amiga LhA stores after a NUL in
     // a level-0/1 name, or PMarc's level-0 extension area. Raw bytes from the archive.

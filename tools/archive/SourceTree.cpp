@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "tools/archive/OwnerNames.h"
 #include "tools/archive/StoredName.h"
 
 #ifdef _WIN32
@@ -74,6 +75,15 @@ private:
         entry.components = components;
         entry.modificationTime = static_cast<int64_t>(st.st_mtime);
         entry.permissions = static_cast<uint16_t>(st.st_mode & 07777);
+#ifdef _WIN32
+        entry.hasWindowsFacts = ReadWindowsFacts(path, entry.msdosAttribute, entry.windowsTimes);
+#else
+        entry.hasOwner = true;
+        entry.userId = static_cast<uint32_t>(st.st_uid);
+        entry.groupId = static_cast<uint32_t>(st.st_gid);
+        entry.userName = owners.UserName(entry.userId);
+        entry.groupName = owners.GroupName(entry.groupId);
+#endif
         if (S_ISREG(st.st_mode)) {
             entry.kind = NewMemberKind::File;
             entry.size = static_cast<uint64_t>(st.st_size);
@@ -158,6 +168,9 @@ private:
     const std::vector<FileIdentity>& skip;
     SourceList& list;
     std::set<std::string> seen;
+#ifndef _WIN32
+    OwnerNames owners;
+#endif
 };
 
 }  // namespace

@@ -20,6 +20,16 @@ struct SourceEntry {
     int64_t modificationTime = 0;
     uint16_t permissions = 0;
     std::string linkTarget;
+    // The owner (POSIX): ids, and the names when the system knows them.
+    bool hasOwner = false;
+    uint32_t userId = 0;
+    uint32_t groupId = 0;
+    std::string userName;
+    std::string groupName;
+    // Windows: the MS-DOS attributes and the three time stamps.
+    bool hasWindowsFacts = false;
+    uint8_t msdosAttribute = 0;
+    WindowsTimes windowsTimes;
 };
 
 // A file the walk must not pick up (the archive being written and its temporary file).
@@ -34,6 +44,8 @@ struct FileIdentity {
 #ifdef _WIN32
 // Fills identity for the file at path; false when it cannot be opened.
 bool IdentifyFile(const std::string& path, FileIdentity& identity);
+// The MS-DOS attributes and time stamps of the file at path; false when they cannot be read.
+bool ReadWindowsFacts(const std::string& path, uint8_t& attributes, WindowsTimes& times);
 #endif
 
 struct SourceList {

@@ -43,13 +43,45 @@ namespace {
 
 // ---- what goes into the new archive ----
 
-archive::NewMember MemberOf(const archive::SourceEntry& entry, bool generic) {
+// A Unix time as a FILETIME (100 ns since 1601).
+uint64_t FileTimeOf(int64_t unixSeconds) {
+    constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    const int64_t seconds = unixSeconds + kSecondsFrom1601To1970;
+    return seconds < 0 ? 0 : static_cast<uint64_t>(seconds) * 10'000'000u;
+}
+
+// The system the members of this run say they come from: this one, or none with g.
+archive::NewMemberSystem SystemOf(const Request& request) {
+    if (request.generic) return archive::NewMemberSystem::Generic;
+#ifdef _WIN32
+    return archive::NewMemberSystem::Windows;
+#else
+    return archive::NewMemberSystem::Unix;
+#endif
+}
+
+archive::NewMember MemberOf(const archive::SourceEntry& entry, archive::NewMemberSystem system) {
     archive::NewMember member;
-    member.generic = generic;
     member.kind = entry.kind;
     member.permissions = entry.permissions;
     member.modificationTime = entry.modificationTime;
     member.linkTarget = entry.linkTarget;
+    member.system = system;
+    member.hasOwner = entry.hasOwner;
+    member.userId = entry.userId;
+    member.groupId = entry.groupId;
+    member.userName = entry.userName;
+    member.groupName = entry.groupName;
+    if (entry.hasWindowsFacts) {
+        member.msdosAttribute = entry.msdosAttribute;
+        member.windowsTimes = entry.windowsTimes;
+    } else {
+        constexpr uint8_t kArchive = 0x20;
+        constexpr uint8_t kDirectory = 0x10;
+        member.msdosAttribute = entry.kind == archive::NewMemberKind::Directory ? kDirectory : kArchive;
+        const uint64_t time = FileTimeOf(entry.modificationTime);
+        member.windowsTimes = {time, time, time};
+    }
     if (entry.kind == archive::NewMemberKind::Directory) {
         member.directory = entry.components;
     } else {
@@ -135,6 +167,7 @@ public:
           generic(request.generic),
           context(context),
           how(MethodOf(request)),
+          system(SystemOf(request)),
           level(request.headerLevel < 0 ? archive::HeaderLevel::Level2
                                         : static_cast<archive::HeaderLevel>(request.headerLevel)) {}
 
@@ -198,6 +231,7 @@ private:
     const ToolContext& context;
     std::vector<archive::SourceEntry> stored;  // the entries written, for moveFiles
     MemberMethod how;
+    archive::NewMemberSystem system;
     uint64_t totalFileBytes = 0;  // of the files of the run, for CodecThreadsFor
     uint64_t added = 0;     // new members written
     uint64_t failures = 0;  // inputs not added
@@ -263,7 +297,7 @@ Added Creation::WritePacked(archive::ArchiveWriter& writer, const archive::Sourc
         error = packed.error;
         return packed.status;
     }
-    archive::NewMember member = MemberOf(entry, generic);
+    archive::NewMember member = MemberOf(entry, system);
     if (!writer.AddPacked(member, packed.facts, *packed.data, error)) {
         error = archive::EscapeForTerminal(entry.path) + ": " + error;
         return Added::Fatal;
@@ -274,7 +308,7 @@ Added Creation::WritePacked(archive::ArchiveWriter& writer, const archive::Sourc
 
 Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
                          bool replacing, std::string& error) {
-    archive::NewMember member = MemberOf(entry, generic);
+    archive::NewMember member = MemberOf(entry, system);
     if (entry.kind != archive::NewMemberKind::File) {
         if (!writer.AddEntry(member, error)) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
@@ -393,7 +427,7 @@ std::vector<archive::SourceEntry> Creation::Collect(const std::vector<std::strin
     // input that cannot be added, like one that cannot be read: the others still are. Only the
     // name is tried here; a size found too large stops the run when the member is written.
     std::erase_if(list.entries, [&](const archive::SourceEntry& entry) {
-        archive::NewMember probe = MemberOf(entry, generic);
+        archive::NewMember probe = MemberOf(entry, system);
         probe.originalSize = 0;
         std::vector<uint8_t> header;
         std::string why;

@@ -50,10 +50,20 @@ std::vector<std::string> MemberFacts(const archive::MemberHeader& member) {
     facts.push_back("level " + std::to_string(member.level));
     facts.push_back(OsName(member.osId));
     if (member.hasPermissions) facts.push_back(ModeText(member));
-    if (member.hasOwner) {
-        facts.push_back("owner " + std::to_string(member.userId) + "/" +
-                        std::to_string(member.groupId));
+    std::string owner;
+    if (member.hasOwner) owner = std::to_string(member.userId) + "/" + std::to_string(member.groupId);
+    if (!member.userName.empty() || !member.groupName.empty()) {
+        const std::string names = archive::EscapeForTerminal(member.userName) + "/" +
+                                  archive::EscapeForTerminal(member.groupName);
+        // Names that only repeat the numbers (ids without a name where the archive was made)
+        // are not shown twice.
+        if (owner.empty()) {
+            owner = names;
+        } else if (names != owner) {
+            owner += " (" + names + ")";
+        }
     }
+    if (!owner.empty()) facts.push_back("owner " + owner);
     if (member.msdosAttribute != 0 && member.msdosAttribute != 0x20) {
         char text[32];
         std::snprintf(text, sizeof text, "MS-DOS attribute 0x%02x", member.msdosAttribute);
