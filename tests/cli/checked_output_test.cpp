@@ -13,12 +13,6 @@ namespace {
 
 using namespace clitest;
 
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
-
 TEST(FullStandardOutput, EveryPrintingCommandFailsWithOneMessage) {
     TempDir work;
     // Enough members that the listing fills stdio's buffer and fails while the command runs,

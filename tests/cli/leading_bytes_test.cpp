@@ -16,12 +16,6 @@ namespace {
 
 using namespace clitest;
 
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
-
 std::string Bytes(std::initializer_list<int> values) {
     std::string bytes;
     for (int value : values) bytes += static_cast<char>(value);
