@@ -189,6 +189,13 @@ bool EncodeLevel2(const NewMember& member, std::vector<uint8_t>& out, std::strin
         extensions.push_back({kExtFileName, std::vector<uint8_t>(name.begin(), name.end())});
     }
     for (Extension& e : CommonExtensions(member)) extensions.push_back(std::move(e));
+    if (member.largeSizes || member.packedSize > kLargestMemberSize ||
+        member.originalSize > kLargestMemberSize) {
+        std::vector<uint8_t> sizes;
+        Put64(sizes, member.packedSize);
+        Put64(sizes, member.originalSize);
+        extensions.push_back({kExtLargeSizes, sizes});
+    }
 
     size_t total = kLevel2BaseSize;
     for (const Extension& e : extensions) total += e.Size();
@@ -225,8 +232,10 @@ bool EncodeHeader(const NewMember& member, HeaderLevel level, std::vector<uint8_
         error = "method id must have 5 characters";
         return false;
     }
-    if (member.originalSize > kLargestMemberSize || member.packedSize > kLargestMemberSize) {
-        error = "member too large (4 GiB or more)";
+    if (level != HeaderLevel::Level2 &&
+        (member.originalSize > kLargestMemberSize || member.packedSize > kLargestMemberSize)) {
+        error = "member too large for header level " + std::to_string(static_cast<int>(level)) +
+                " (4 GiB or more; level 2 stores it)";
         return false;
     }
     // Readers split the name of a -lhd- member at its first '|' into link name and target; a

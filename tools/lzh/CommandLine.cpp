@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/archive/NameCharset.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/Workers.h"
 
@@ -123,6 +124,17 @@ const OptionRule kRules[] = {
              return false;
          }
          r.workers = static_cast<size_t>(n);
+         return true;
+     }},
+    {0, "--charset", OptionValue::Text, " a u x e l v t p d ", "--charset NAME",
+     "character set of the member names (cp932, cp437, cp850, latin1, macintosh,\n"
+     "                    utf-8, any name iconv knows); default: as the headers say or guessed",
+     [](Request& r, const std::string& v, std::string& e) {
+         if (!archive::CharsetKnown(v)) {
+             e = "--charset: unknown character set '" + v + "'";
+             return false;
+         }
+         r.charset = v;
          return true;
      }},
     {0, "--method", OptionValue::Text, " decompress ", "--method N",

@@ -26,6 +26,7 @@ struct Request {
     int compressionLevel = 0;  // --level N, --fast (1), --best (9) of o5 and o7; 0: the default
     std::string destination;   // w=DIR, -w DIR, -C DIR; empty: the current directory
     size_t workers = 0;        // jN, -j N: members worked on at once; 0: one per core
+    std::string charset;       // --charset NAME: the character set of member names
 
     bool hasMethod = false;    // decompress --method N
     unsigned long long method = 0;

@@ -306,11 +306,11 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         ++failures;
     }
     // A name that no header of this level can hold (too long, a separator inside it) is an
-    // input that cannot be added, like one that cannot be read: the others still are. Only the
-    // name is tried here; a size found too large stops the run when the member is written.
+    // input that cannot be added, like one that cannot be read: the others still are. The name
+    // and the size the file has now are tried here; a size found too large later stops the run
+    // when the member is written.
     std::erase_if(list.entries, [&](const archive::SourceEntry& entry) {
         archive::NewMember probe = MemberOf(entry);
-        probe.originalSize = 0;
         std::vector<uint8_t> header;
         std::string why;
         if (archive::EncodeHeader(probe, level, header, why)) return false;

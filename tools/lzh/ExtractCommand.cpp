@@ -171,6 +171,11 @@ int RunExtract(const Request& request, const ToolContext& context) {
     archive::MemberHeader member;
     while (!stopped && loop.Next(member)) {
         if (!selection.Selects(member.path)) continue;
+        if (loop.NameCollides()) {
+            settle(member, "read as " + member.nameCharset + ", the name of an earlier member "
+                           "stored as other bytes; not extracted over it");
+            continue;
+        }
 
         archive::ExtractionPath place;
         std::string problem;

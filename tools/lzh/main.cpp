@@ -96,5 +96,6 @@ int main(int argc, char** argv) {
         return lzh::kExitUsage;
     }
     context.pluginOption = line.plugin;
+    context.charset = line.request.charset;
     return command->run(line.request, context);
 }
