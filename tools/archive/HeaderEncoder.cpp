@@ -4,6 +4,7 @@
 #include "tools/archive/DosTime.h"
 #include "tools/archive/HeaderLayout.h"
 #include "tools/archive/LittleEndian.h"
+#include "tools/archive/NameCharset.h"
 
 namespace archive {
 
@@ -89,6 +90,27 @@ std::vector<Extension> CommonExtensions(const NewMember& member) {
     std::vector<uint8_t> mode;
     Put16(mode, type | (member.permissions & 07777u));
     extensions.push_back({kExtUnixPermissions, mode});
+#ifdef _WIN32
+    // Windows LHA tools take the names from the UTF-16 headers, and the code page header says
+    // what the 8-bit ones are in. Names given in another character set (--charset) are left
+    // without them.
+    std::string directory;
+    for (const std::string& component : member.directory) directory += component + "\\";
+    const std::string name = StoredName(member);
+    if (IsValidUtf8(directory) && IsValidUtf8(name)) {
+        const std::string wideName = Utf8ToUtf16Le(name);
+        const std::string wideDirectory = Utf8ToUtf16Le(directory);
+        if (!name.empty()) {
+            extensions.push_back({kExtUnicodeName, {wideName.begin(), wideName.end()}});
+        }
+        if (!directory.empty()) {
+            extensions.push_back({kExtUnicodeDirectory, {wideDirectory.begin(), wideDirectory.end()}});
+        }
+        std::vector<uint8_t> codePage;
+        Put32(codePage, 65001);
+        extensions.push_back({kExtCodePage, codePage});
+    }
+#endif
     return extensions;
 }
 

@@ -24,6 +24,7 @@
 #include "tools/archive/NameComponents.h"
 #include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/SourceTree.h"
+#include "tools/archive/StoredName.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/codec/Levels.h"
 #include "tools/codec/StreamEncoder.h"
@@ -127,7 +128,8 @@ public:
           onlyNewer(request.command == "u"),
           how(MethodOf(request)),
           level(request.headerLevel < 0 ? archive::HeaderLevel::Level2
-                                        : static_cast<archive::HeaderLevel>(request.headerLevel)) {}
+                                        : static_cast<archive::HeaderLevel>(request.headerLevel)),
+          charset(request.charset) {}
 
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
@@ -163,6 +165,7 @@ private:
     MemberMethod how;
     uint64_t totalFileBytes = 0;  // of the files of the run, for CodecThreadsFor
     archive::HeaderLevel level;
+    std::string charset;  // --charset: the names are stored in it; empty: as they are (UTF-8)
     std::unique_ptr<ProgressLine> progress;
 };
 
@@ -305,6 +308,17 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         Report(archive::EscapeForTerminal(failure) + "; not added");
         ++failures;
     }
+    // --charset: the names go into the headers in that character set.
+    std::erase_if(list.entries, [&](archive::SourceEntry& entry) {
+        std::string why;
+        if (charset.empty() ||
+            archive::ConvertStoredName(entry.components, entry.linkTarget, charset, why)) {
+            return false;
+        }
+        Report(archive::EscapeForTerminal(entry.path) + ": " + why + "; not added");
+        ++failures;
+        return true;
+    });
     // A name that no header of this level can hold (too long, a separator inside it) is an
     // input that cannot be added, like one that cannot be read: the others still are. The name
     // and the size the file has now are tried here; a size found too large later stops the run
