@@ -126,7 +126,7 @@ const OptionRule kRules[] = {
          r.workers = static_cast<size_t>(n);
          return true;
      }},
-    {0, "--charset", OptionValue::Text, " a u x e l v t p d ", "--charset NAME",
+    {0, "--charset", OptionValue::Text, " a u x e l v t p ", "--charset NAME",
      "character set of the member names (cp932, cp437, cp850, latin1, macintosh,\n"
      "                    utf-8, any name iconv knows); default: as the headers say or guessed",
      [](Request& r, const std::string& v, std::string& e) {
