@@ -134,6 +134,25 @@ public:
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
 private:
+    // One place in the new archive.
+    static constexpr size_t kNoEntry = static_cast<size_t>(-1);
+    struct Placement {
+        const OldMember* old;  // kept; with an entry: kept should its file fail to be read
+        size_t entry;          // the new entry written here, or kNoEntry
+    };
+
+    // The entries to add, those that cannot be read or named at this level reported and
+    // counted as failures.
+    std::vector<archive::SourceEntry> Collect(const std::vector<std::string>& sources,
+                                              const std::vector<archive::FileIdentity>& skip);
+    void StartProgress(const std::vector<archive::SourceEntry>& entries);
+    // The order of the new archive's members.
+    std::vector<Placement> Plan(const OldArchive& old,
+                                const std::vector<archive::SourceEntry>& entries) const;
+    // Writes the members as placed; false after a failure that stops the run (error says it).
+    bool Write(archive::ArchiveWriter& writer, OldArchive& old,
+               const std::vector<archive::SourceEntry>& entries,
+               const std::vector<Placement>& placements, std::string& error);
     // Writes a new member straight into the archive (one worker, and members that are not
     // files).
     Added WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
@@ -164,6 +183,8 @@ private:
     bool onlyNewer;  // lzh u: a file replaces its member only when it is newer
     MemberMethod how;
     uint64_t totalFileBytes = 0;  // of the files of the run, for CodecThreadsFor
+    uint64_t added = 0;     // new members written
+    uint64_t failures = 0;  // inputs not added
     archive::HeaderLevel level;
     std::string charset;  // --charset: the names are stored in it; empty: as they are (UTF-8)
     std::unique_ptr<ProgressLine> progress;
@@ -298,12 +319,38 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     }
     SkipTemporary(temporary, old.Skip());
 
+    const std::vector<archive::SourceEntry> entries = Collect(sources, old.Skip());
+    StartProgress(entries);
+    archive::ArchiveWriter writer(temporary.File(), level);
+    bool ok = Write(writer, old, entries, Plan(old, entries), error);
+    progress->Clear();
+    if (ok && added == 0 && failures != 0) {
+        Report(std::string("nothing could be added; ") + Outcome(old.Exists(), archiveArgument));
+        return kExitFailed;
+    }
+    if (ok && added == 0 && entries.empty() && !old.Exists()) {
+        Report(std::string("nothing to add; ") + Outcome(false, archiveArgument));
+        return kExitFailed;
+    }
+    if (ok) ok = writer.Finish(error);
+    old.Close();
+    if (ok) ok = temporary.Commit(old.Path(), old.Mode(), error);
+    if (!ok) {
+        // Names in the message are escaped where it was put together.
+        Report(error + "; " + Outcome(old.Exists(), archiveArgument));
+        return kExitFailed;
+    }
+    return failures == 0 ? kExitOk : kExitFailed;
+}
+
+std::vector<archive::SourceEntry> Creation::Collect(const std::vector<std::string>& sources,
+                                                    const std::vector<archive::FileIdentity>& skip) {
     // Inputs that cannot be read are reported and left out; the others are added (as tar
     // does), and the run ends with status 1.
     archive::SourceList list;
-    archive::CollectSources(sources, old.Skip(), list, error);
+    std::string error;
+    archive::CollectSources(sources, skip, list, error);
     for (const std::string& note : list.notes) Report(archive::EscapeForTerminal(note));
-    uint64_t failures = 0;
     for (const std::string& failure : list.failures) {
         Report(archive::EscapeForTerminal(failure) + "; not added");
         ++failures;
@@ -332,45 +379,49 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         ++failures;
         return true;
     });
+    return std::move(list.entries);
+}
 
+void Creation::StartProgress(const std::vector<archive::SourceEntry>& entries) {
     uint64_t total = 0;
-    std::map<std::string, size_t> newByName;
-    for (size_t i = 0; i < list.entries.size(); ++i) {
-        total += list.entries[i].size;
-        newByName.emplace(archive::JoinPath(list.entries[i].components), i);
-    }
-    progress = std::make_unique<ProgressLine>(!quiet, total);
     totalFileBytes = 0;
-    for (const archive::SourceEntry& entry : list.entries) {
+    for (const archive::SourceEntry& entry : entries) {
+        total += entry.size;
         if (entry.kind == archive::NewMemberKind::File) totalFileBytes += entry.size;
     }
+    progress = std::make_unique<ProgressLine>(!quiet, total);
+}
 
-    archive::ArchiveWriter writer(temporary.File(), level);
-    // What goes into the new archive, in order: each old member kept as it is, or replaced
-    // where it stood by its new entry (lzh u: only by a newer file; a second old member of the
-    // same name is dropped), then the other new entries in the order of the arguments.
-    constexpr size_t kNoEntry = static_cast<size_t>(-1);
-    struct Placement {
-        const OldMember* old;  // kept; with an entry: kept should its file fail to be read
-        size_t entry;          // the new entry written here, or kNoEntry
-    };
+// What goes into the new archive, in order: each old member kept as it is, or replaced where it
+// stood by its new entry (lzh u: only by a newer file; a second old member of the same name is
+// dropped), then the other new entries in the order of the arguments.
+std::vector<Creation::Placement> Creation::Plan(const OldArchive& old,
+                                                const std::vector<archive::SourceEntry>& entries) const {
+    std::map<std::string, size_t> newByName;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        newByName.emplace(archive::JoinPath(entries[i].components), i);
+    }
     std::vector<Placement> placements;
-    std::vector<bool> placed(list.entries.size(), false);
+    std::vector<bool> placed(entries.size(), false);
     for (const OldMember& member : old.Members()) {
         const auto found = newByName.find(member.key);
         if (found == newByName.end()) {
             placements.push_back({&member, kNoEntry});
         } else if (!placed[found->second]) {
             placed[found->second] = true;
-            const bool replaced = !onlyNewer || NewerThan(list.entries[found->second], member.header);
+            const bool replaced = !onlyNewer || NewerThan(entries[found->second], member.header);
             placements.push_back({&member, replaced ? found->second : kNoEntry});
         }
     }
-    for (size_t i = 0; i < list.entries.size(); ++i) {
+    for (size_t i = 0; i < entries.size(); ++i) {
         if (!placed[i]) placements.push_back({nullptr, i});
     }
+    return placements;
+}
 
-    uint64_t added = 0;
+bool Creation::Write(archive::ArchiveWriter& writer, OldArchive& old,
+                     const std::vector<archive::SourceEntry>& entries,
+                     const std::vector<Placement>& placements, std::string& error) {
     bool ok = true;
     auto keepOld = [&](const OldMember& member) {
         const uint64_t end = member.header.dataOffset + member.header.packedSize;
@@ -396,7 +447,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
                 if (ok) ok = keepOld(*placement.old);
             });
         } else {
-            const archive::SourceEntry& entry = list.entries[placement.entry];
+            const archive::SourceEntry& entry = entries[placement.entry];
             const bool replacing = placement.old != nullptr;
             if (workers > 1 && entry.kind == archive::NewMemberKind::File) {
                 pipeline.Submit([this, &entry](size_t worker) { return Pack(entry, worker); },
@@ -414,24 +465,7 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
     if (ok) pipeline.Drain();
     // After a failure nothing more is packed or written.
     pipeline.Cancel();
-    progress->Clear();
-    if (ok && added == 0 && failures != 0) {
-        Report(std::string("nothing could be added; ") + Outcome(old.Exists(), archiveArgument));
-        return kExitFailed;
-    }
-    if (ok && added == 0 && list.entries.empty() && !old.Exists()) {
-        Report(std::string("nothing to add; ") + Outcome(false, archiveArgument));
-        return kExitFailed;
-    }
-    if (ok) ok = writer.Finish(error);
-    old.Close();
-    if (ok) ok = temporary.Commit(old.Path(), old.Mode(), error);
-    if (!ok) {
-        // Names in the message are escaped where it was put together.
-        Report(error + "; " + Outcome(old.Exists(), archiveArgument));
-        return kExitFailed;
-    }
-    return failures == 0 ? kExitOk : kExitFailed;
+    return ok;
 }
 
 }  // namespace

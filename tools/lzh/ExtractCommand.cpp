@@ -109,29 +109,52 @@ archive::Attributes AttributesOf(const archive::MemberHeader& member) {
     return attributes;
 }
 
-}  // namespace
+// One run of lzh x / lzh e: the members in archive order, each made by the method for its kind.
+class Extraction {
+public:
+    // request has the archive operand.
+    Extraction(const Request& request, const ToolContext& context)
+        : request(request),
+          workers(WorkerCount(request)),
+          selection(std::vector<std::string>(request.operands.begin() + 1, request.operands.end())),
+          loop(request.command, context, workers),
+          // One per worker, made by the worker at its first file.
+          gatherBuffers(workers < 1 ? 1 : workers),
+          pipeline(workers, workers * kPendingPerWorker) {}
 
-int RunExtract(const Request& request, const ToolContext& context) {
-    const std::string& name = request.command;
-    if (request.operands.empty()) return ReportUsage(name, "expects an archive name");
-    const std::string destination = request.destination.empty() ? "." : request.destination;
-    const bool overwrite = request.force;
-    MemberSelection selection(
-        std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
+    int Run();
 
-    const size_t workers = WorkerCount(request);
-    MemberLoop loop(name, context, workers);
-    // One per worker, made by the worker at its first file.
-    std::vector<std::vector<uint8_t>> gatherBuffers(workers < 1 ? 1 : workers);
-    int exitCode = kExitOk;
-    if (!loop.Open(request.operands[0], exitCode)) return exitCode;
-    std::string error;
-    std::unique_ptr<archive::OutputTree> tree = archive::OutputTree::Open(destination, error);
-    if (!tree) {
-        ReportError(error);
-        return kExitFailed;
-    }
+private:
+    // One member, from its name to its turn in the pipeline.
+    void Extract(const archive::MemberHeader& member);
+    void ExtractDirectory(const archive::MemberHeader& member,
+                          const std::vector<std::string>& components,
+                          const std::vector<std::string>& notes);
+    void ExtractLink(const archive::MemberHeader& member,
+                     const std::vector<std::string>& components, std::vector<std::string> notes);
+    void ExtractFile(const archive::MemberHeader& member,
+                     const std::vector<std::string>& components,
+                     const std::vector<std::string>& notes);
+    // A file's data decoded into its temporary file, on a worker.
+    Verdict Decode(const archive::MemberHeader& member, MarkedFile& marked, size_t worker);
+    // A file at its turn: put into place, or removed.
+    void FinishFile(const archive::MemberHeader& member, MarkedFile& marked,
+                    const std::vector<std::string>& components,
+                    const std::vector<std::string>& notes, Verdict& verdict);
+    // A member's turn: its line, or its message.
+    void Conclude(const archive::MemberHeader& member, const Verdict& verdict);
+    // A member done with here and now, without decoding: it still waits for its turn.
+    void Settle(const archive::MemberHeader& member, const std::string& problem,
+                const std::vector<std::string>& notes = {});
+    // Directory times and modes, after everything else.
+    void FinishDirectories();
 
+    const Request& request;
+    const size_t workers;
+    MemberSelection selection;
+    MemberLoop loop;
+    std::vector<std::vector<uint8_t>> gatherBuffers;
+    std::unique_ptr<archive::OutputTree> tree;
     uint64_t failed = 0;
     bool stopped = false;  // the plug-in cannot be loaded: nothing more is done or said
     struct Directory {
@@ -139,177 +162,26 @@ int RunExtract(const Request& request, const ToolContext& context) {
         archive::Attributes attributes;
     };
     std::vector<Directory> directories;
-    archive::OrderedPipeline<Verdict> pipeline(workers, workers * kPendingPerWorker);
-    PathsInFlight inFlight;
-
-    // A member's turn: its line, or its message.
-    auto conclude = [&](const archive::MemberHeader& member, const Verdict& verdict) {
-        if (stopped) return;
-        for (const std::string& note : verdict.notes) {
-            ReportError(loop.ShownArchive() + ": " + note);
-        }
-        if (verdict.decodeFailed && loop.PluginMissing(member)) {
-            stopped = true;
-            return;
-        }
-        if (!verdict.problem.empty()) {
-            ++failed;
-            loop.ReportMember(member, verdict.problem);
-        } else if (!request.quiet) {
-            std::printf("%s\n", ShownName(member).c_str());
-        }
-    };
-    // A member done with here and now, without decoding: it still waits for its turn.
-    auto settle = [&](const archive::MemberHeader& member, const std::string& problem,
-                      const std::vector<std::string>& notes = {}) {
-        pipeline.SubmitHere([problem, notes](size_t) { return Verdict{problem, false, notes}; },
-                            [&conclude, member](Verdict& verdict) { conclude(member, verdict); });
-    };
     // Names made relative are said once per kind of prefix, as tar does.
     std::set<std::string> removedPrefixes;
+    PathsInFlight inFlight;
+    // Last, so that it is gone (its jobs finished) before what its jobs use.
+    archive::OrderedPipeline<Verdict> pipeline;
+};
+
+int Extraction::Run() {
+    int exitCode = kExitOk;
+    if (!loop.Open(request.operands[0], exitCode)) return exitCode;
+    std::string error;
+    tree = archive::OutputTree::Open(request.destination.empty() ? "." : request.destination, error);
+    if (!tree) {
+        ReportError(error);
+        return kExitFailed;
+    }
 
     archive::MemberHeader member;
     while (!stopped && loop.Next(member)) {
-        if (!selection.Selects(member.path)) continue;
-        if (loop.NameCollides()) {
-            settle(member, "read as " + member.nameCharset + ", the name of an earlier member "
-                           "stored as other bytes; not extracted over it");
-            continue;
-        }
-
-        archive::ExtractionPath place;
-        std::string problem;
-        if (!archive::ResolveMemberPath(member.path, place, problem)) {
-            settle(member, "refused: " + problem + "; not extracted");
-            continue;
-        }
-        std::vector<std::string>& components = place.components;
-        std::vector<std::string> notes;
-        if (!place.removedPrefix.empty() && removedPrefixes.insert(place.removedPrefix).second) {
-            notes.push_back("removing leading '" + archive::EscapeForTerminal(place.removedPrefix) +
-                   "' from member names");
-        }
-        if (request.ignorePaths) {
-            // Only the last component, straight into the destination; directories of their own
-            // are not made.
-            if (member.kind == archive::MemberKind::Directory) continue;
-            components.erase(components.begin(), components.end() - 1);
-        }
-        if (inFlight.Overlaps(components)) pipeline.Drain();
-        if (stopped) break;
-        switch (member.kind) {
-            case archive::MemberKind::Directory:
-                if (!tree->MakeDirectories(components, problem)) {
-                    settle(member, problem, notes);
-                    continue;
-                }
-                directories.push_back({components, AttributesOf(member)});
-                break;
-            case archive::MemberKind::Symlink: {
-                // Made with the target as stored, as tar does; what keeps the extraction inside
-                // the destination is that nothing is ever written through a link.
-                const std::string& target = member.linkTarget;
-                if (target.empty() || target.find('\0') != std::string::npos) {
-                    const char* why = target.empty() ? "an empty target" : "a NUL byte in its target";
-                    settle(member, std::string("refused: link with ") + why + "; not extracted",
-                           notes);
-                    continue;
-                }
-                std::string outside;
-                if (!archive::LinkStaysInside(components, member.linkTarget, outside)) {
-                    notes.push_back(ShownName(member) + ": " + outside + "; made as stored");
-                }
-                if (!tree->MakeSymlink(components, member.linkTarget, overwrite, problem)) {
-                    settle(member, problem, notes);
-                    continue;
-                }
-                break;
-            }
-            case archive::MemberKind::File: {
-                if (archive::ClassifyMethod(member.method) == archive::MethodClass::Unsupported) {
-                    settle(member, "unsupported method " + member.method + "; not extracted",
-                           notes);
-                    continue;
-                }
-                std::shared_ptr<MarkedFile> marked;
-                {
-                    // An interrupted run leaves no temporary file behind: the file is marked
-                    // before a signal can end the run.
-                    InterruptsHeld held;
-                    std::shared_ptr<archive::PendingFile> file =
-                        tree->BeginFile(components, overwrite, problem);
-                    if (file) marked = std::make_shared<MarkedFile>(std::move(file));
-                }
-                if (!marked) {
-                    settle(member, problem, notes);
-                    continue;
-                }
-                inFlight.Add(components);
-                auto decode = [&loop, &gatherBuffers, workers, member, marked](size_t worker) {
-                    archive::PendingFile* target = marked->file.get();
-                    const bool background = workers > 1 && member.originalSize >= kBackgroundWriteSize;
-                    std::vector<uint8_t>& gatherBuffer = gatherBuffers[worker];
-                    const size_t wanted = background ? 2 * kWriteGatherSize : kWriteGatherSize;
-                    if (gatherBuffer.size() < wanted) gatherBuffer.resize(wanted);
-                    host::ByteWriter toFile = [target](const uint8_t* data, size_t size) {
-                        return target->Write(data, size);
-                    };
-                    auto writeProblem = [target] {
-                        const std::string& reason = target->WriteError();
-                        return reason.empty() ? std::string("write error") : reason;
-                    };
-                    // The file of a MacBinary member is its data fork.
-                    archive::DecodeOptions options;
-                    options.macBinaryFork = true;
-                    auto decodeInto = [&](auto& writer) {
-                        const archive::DecodeResult result =
-                            archive::DecodeMember(loop.Input(), member, loop.Provider(worker),
-                                                  writer.AsByteWriter(), writeProblem, options);
-                        if (!result.ok) return Verdict{result.problem + "; not extracted", true, {}};
-                        if (!writer.Flush()) return Verdict{writeProblem() + "; not extracted", true, {}};
-                        return Verdict{};
-                    };
-                    if (background) {
-                        archive::BackgroundWriter writer(gatherBuffer.data(), gatherBuffer.data() + kWriteGatherSize,
-                                                         kWriteGatherSize, std::move(toFile));
-                        return decodeInto(writer);
-                    }
-                    archive::GatheredWriter writer(gatherBuffer.data(), kWriteGatherSize, std::move(toFile));
-                    return decodeInto(writer);
-                };
-                auto finish = [&, member, marked, components, notes](Verdict& verdict) {
-                    inFlight.Remove(components);
-                    if (stopped) {
-                        marked->Done();  // not put into place: its temporary file goes
-                        return;
-                    }
-                    verdict.notes = notes;
-                    // The file goes into place only at its turn; a failed one is removed.
-                    if (verdict.problem.empty()) {
-                        marked->file->Commit(AttributesOf(member), verdict.problem);
-                    }
-                    marked->Done();
-                    conclude(member, verdict);
-                };
-                // The first member that needs the plug-in loads it here, before any later
-                // member is begun: when it cannot be loaded, this member stops the command and
-                // nothing after it is made, as in the plain loop.
-                bool stops = false;
-                if (archive::ClassifyMethod(member.method) == archive::MethodClass::Compressed &&
-                    !loop.PluginTried()) {
-                    std::string why;
-                    stops = loop.Provider(0)(why) == nullptr;
-                }
-                if (member.originalSize < kHandOffMinimum) {
-                    pipeline.SubmitHere(decode, finish);
-                } else {
-                    pipeline.Submit(decode, finish);
-                }
-                if (stops) pipeline.Drain();
-                continue;
-            }
-        }
-        settle(member, std::string(), notes);
+        if (selection.Selects(member.path)) Extract(member);
     }
     if (!stopped) pipeline.Drain();
     if (stopped) return kExitFailed;
@@ -319,6 +191,200 @@ int RunExtract(const Request& request, const ToolContext& context) {
         ReportError(loop.ShownArchive() + ": " + archive::EscapeForTerminal(unmatched) +
                     ": not in the archive");
     }
+    FinishDirectories();
+    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+void Extraction::Extract(const archive::MemberHeader& member) {
+    if (loop.NameCollides()) {
+        Settle(member, "read as " + member.nameCharset + ", the name of an earlier member "
+                       "stored as other bytes; not extracted over it");
+        return;
+    }
+    archive::ExtractionPath place;
+    std::string problem;
+    if (!archive::ResolveMemberPath(member.path, place, problem)) {
+        Settle(member, "refused: " + problem + "; not extracted");
+        return;
+    }
+    std::vector<std::string>& components = place.components;
+    std::vector<std::string> notes;
+    if (!place.removedPrefix.empty() && removedPrefixes.insert(place.removedPrefix).second) {
+        notes.push_back("removing leading '" + archive::EscapeForTerminal(place.removedPrefix) +
+                        "' from member names");
+    }
+    if (request.ignorePaths) {
+        // Only the last component, straight into the destination; directories of their own
+        // are not made.
+        if (member.kind == archive::MemberKind::Directory) return;
+        components.erase(components.begin(), components.end() - 1);
+    }
+    if (inFlight.Overlaps(components)) pipeline.Drain();
+    if (stopped) return;
+    switch (member.kind) {
+        case archive::MemberKind::Directory:
+            ExtractDirectory(member, components, notes);
+            break;
+        case archive::MemberKind::Symlink:
+            ExtractLink(member, components, std::move(notes));
+            break;
+        case archive::MemberKind::File:
+            ExtractFile(member, components, notes);
+            break;
+    }
+}
+
+void Extraction::ExtractDirectory(const archive::MemberHeader& member,
+                                  const std::vector<std::string>& components,
+                                  const std::vector<std::string>& notes) {
+    std::string problem;
+    if (!tree->MakeDirectories(components, problem)) {
+        Settle(member, problem, notes);
+        return;
+    }
+    directories.push_back({components, AttributesOf(member)});
+    Settle(member, std::string(), notes);
+}
+
+void Extraction::ExtractLink(const archive::MemberHeader& member,
+                             const std::vector<std::string>& components,
+                             std::vector<std::string> notes) {
+    // Made with the target as stored, as tar does; what keeps the extraction inside the
+    // destination is that nothing is ever written through a link.
+    const std::string& target = member.linkTarget;
+    if (target.empty() || target.find('\0') != std::string::npos) {
+        const char* why = target.empty() ? "an empty target" : "a NUL byte in its target";
+        Settle(member, std::string("refused: link with ") + why + "; not extracted", notes);
+        return;
+    }
+    std::string outside;
+    if (!archive::LinkStaysInside(components, member.linkTarget, outside)) {
+        notes.push_back(ShownName(member) + ": " + outside + "; made as stored");
+    }
+    std::string problem;
+    if (!tree->MakeSymlink(components, member.linkTarget, request.force, problem)) {
+        Settle(member, problem, notes);
+        return;
+    }
+    Settle(member, std::string(), notes);
+}
+
+void Extraction::ExtractFile(const archive::MemberHeader& member,
+                             const std::vector<std::string>& components,
+                             const std::vector<std::string>& notes) {
+    if (archive::ClassifyMethod(member.method) == archive::MethodClass::Unsupported) {
+        Settle(member, "unsupported method " + member.method + "; not extracted", notes);
+        return;
+    }
+    std::string problem;
+    std::shared_ptr<MarkedFile> marked;
+    {
+        // An interrupted run leaves no temporary file behind: the file is marked before a
+        // signal can end the run.
+        InterruptsHeld held;
+        std::shared_ptr<archive::PendingFile> file =
+            tree->BeginFile(components, request.force, problem);
+        if (file) marked = std::make_shared<MarkedFile>(std::move(file));
+    }
+    if (!marked) {
+        Settle(member, problem, notes);
+        return;
+    }
+    inFlight.Add(components);
+    auto decode = [this, member, marked](size_t worker) { return Decode(member, *marked, worker); };
+    auto finish = [this, member, marked, components, notes](Verdict& verdict) {
+        FinishFile(member, *marked, components, notes, verdict);
+    };
+    // The first member that needs the plug-in loads it here, before any later member is
+    // begun: when it cannot be loaded, this member stops the command and nothing after it is
+    // made, as in the plain loop.
+    bool stops = false;
+    if (archive::ClassifyMethod(member.method) == archive::MethodClass::Compressed &&
+        !loop.PluginTried()) {
+        std::string why;
+        stops = loop.Provider(0)(why) == nullptr;
+    }
+    if (member.originalSize < kHandOffMinimum) {
+        pipeline.SubmitHere(decode, finish);
+    } else {
+        pipeline.Submit(decode, finish);
+    }
+    if (stops) pipeline.Drain();
+}
+
+Verdict Extraction::Decode(const archive::MemberHeader& member, MarkedFile& marked,
+                           size_t worker) {
+    archive::PendingFile* target = marked.file.get();
+    const bool background = workers > 1 && member.originalSize >= kBackgroundWriteSize;
+    std::vector<uint8_t>& gatherBuffer = gatherBuffers[worker];
+    const size_t wanted = background ? 2 * kWriteGatherSize : kWriteGatherSize;
+    if (gatherBuffer.size() < wanted) gatherBuffer.resize(wanted);
+    host::ByteWriter toFile = [target](const uint8_t* data, size_t size) {
+        return target->Write(data, size);
+    };
+    auto writeProblem = [target] {
+        const std::string& reason = target->WriteError();
+        return reason.empty() ? std::string("write error") : reason;
+    };
+    // The file of a MacBinary member is its data fork.
+    archive::DecodeOptions options;
+    options.macBinaryFork = true;
+    auto decodeInto = [&](auto& writer) {
+        const archive::DecodeResult result =
+            archive::DecodeMember(loop.Input(), member, loop.Provider(worker),
+                                  writer.AsByteWriter(), writeProblem, options);
+        if (!result.ok) return Verdict{result.problem + "; not extracted", true, {}};
+        if (!writer.Flush()) return Verdict{writeProblem() + "; not extracted", true, {}};
+        return Verdict{};
+    };
+    if (background) {
+        archive::BackgroundWriter writer(gatherBuffer.data(), gatherBuffer.data() + kWriteGatherSize,
+                                         kWriteGatherSize, std::move(toFile));
+        return decodeInto(writer);
+    }
+    archive::GatheredWriter writer(gatherBuffer.data(), kWriteGatherSize, std::move(toFile));
+    return decodeInto(writer);
+}
+
+void Extraction::FinishFile(const archive::MemberHeader& member, MarkedFile& marked,
+                            const std::vector<std::string>& components,
+                            const std::vector<std::string>& notes, Verdict& verdict) {
+    inFlight.Remove(components);
+    if (stopped) {
+        marked.Done();  // not put into place: its temporary file goes
+        return;
+    }
+    verdict.notes = notes;
+    // The file goes into place only at its turn; a failed one is removed.
+    if (verdict.problem.empty()) marked.file->Commit(AttributesOf(member), verdict.problem);
+    marked.Done();
+    Conclude(member, verdict);
+}
+
+void Extraction::Conclude(const archive::MemberHeader& member, const Verdict& verdict) {
+    if (stopped) return;
+    for (const std::string& note : verdict.notes) {
+        ReportError(loop.ShownArchive() + ": " + note);
+    }
+    if (verdict.decodeFailed && loop.PluginMissing(member)) {
+        stopped = true;
+        return;
+    }
+    if (!verdict.problem.empty()) {
+        ++failed;
+        loop.ReportMember(member, verdict.problem);
+    } else if (!request.quiet) {
+        std::printf("%s\n", ShownName(member).c_str());
+    }
+}
+
+void Extraction::Settle(const archive::MemberHeader& member, const std::string& problem,
+                        const std::vector<std::string>& notes) {
+    pipeline.SubmitHere([problem, notes](size_t) { return Verdict{problem, false, notes}; },
+                        [this, member](Verdict& verdict) { Conclude(member, verdict); });
+}
+
+void Extraction::FinishDirectories() {
     // Directory times and modes last: writing their contents changed the times, and a mode
     // without write permission would have stopped the contents.
     std::string problem;
@@ -330,7 +396,14 @@ int RunExtract(const Request& request, const ToolContext& context) {
                         problem);
         }
     }
-    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunExtract(const Request& request, const ToolContext& context) {
+    if (request.operands.empty()) return ReportUsage(request.command, "expects an archive name");
+    Extraction extraction(request, context);
+    return extraction.Run();
 }
 
 }  // namespace lzh
