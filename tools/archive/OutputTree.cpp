@@ -186,9 +186,11 @@ PendingFile::~PendingFile() {
 
 namespace {
 
-// The unit of holes: a block of the usual file-system size. Only whole blocks at multiples of
-// it are tested, so the test costs one look at the first bytes of a block with data in it.
-constexpr size_t kHoleBlock = 4096;
+// The unit of holes: 64 KiB, whole and at multiples of it. Only such blocks are tested, so the
+// test costs one look at the first bytes of a block with data in it. (With 4 KiB blocks, the
+// short runs of zeros of ordinary binaries became holes too, and replacing such files with
+// -f took ext4 about 2 ms more a file.)
+constexpr size_t kHoleBlock = 64 * 1024;
 
 bool AllZero(const uint8_t* data, size_t size) {
     return data[0] == 0 && data[size - 1] == 0 && std::memcmp(data, data + 1, size - 1) == 0;
