@@ -191,7 +191,8 @@ void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.charset; }
 
 class CharsetRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
-// lzh a --charset stores the names in that character set; lzh x --charset reads them back.
+// lzh a --charset stores the names in that character set; lzh x --charset reads them back,
+// and so does plain lzh x at levels 1 and 2, whose code-page header says the character set.
 TEST_P(CharsetRoundTrip, StoredInTheCharsetAndReadBack) {
     const RoundTrip& c = GetParam();
     for (const char* level : {"-0", "-1", "-2"}) {
@@ -211,6 +212,12 @@ TEST_P(CharsetRoundTrip, StoredInTheCharsetAndReadBack) {
             RunLzh({"x", "--charset", c.charset, work / "a.lzh", "-C", work / "out"});
         ASSERT_TRUE(extracted.Exited(0)) << extracted.Describe();
         EXPECT_EQ(ReadFile(work / "out/" + dir + "/" + c.name), "text\n");
+        if (std::string(level) == "-0") continue;
+        const RunResult plain = RunLzh({"x", work / "a.lzh", "-C", work / "plain"});
+        ASSERT_TRUE(plain.Exited(0)) << plain.Describe();
+        EXPECT_EQ(ReadFile(work / "plain/" + dir + "/" + c.name), "text\n");
+        const RunResult facts = RunLzh({"v", work / "a.lzh"});
+        EXPECT_NE(facts.out.find("in the header)"), std::string::npos) << facts.out;
     }
 }
 

@@ -90,6 +90,12 @@ std::vector<Extension> CommonExtensions(const NewMember& member) {
     std::vector<uint8_t> mode;
     Put16(mode, type | (member.permissions & 07777u));
     extensions.push_back({kExtUnixPermissions, mode});
+    if (member.codePage != 0) {
+        std::vector<uint8_t> codePage;
+        Put32(codePage, member.codePage);
+        extensions.push_back({kExtCodePage, codePage});
+        return extensions;
+    }
 #ifdef _WIN32
     // Windows LHA tools take the names from the UTF-16 headers, and the code page header says
     // what the 8-bit ones are in. Names given in another character set (--charset) are left

@@ -29,6 +29,9 @@ struct NewMember {
     // 4 GiB on. Set it before the data is packed when the file is that large, so that the
     // header keeps its length whatever the sizes come out as.
     bool largeSizes = false;
+    // Levels 1 and 2: the Windows code page the names are in, written as extended header 0x46;
+    // 0 for none (names in UTF-8 as given).
+    uint32_t codePage = 0;
 };
 
 // Levels 0 and 1 store the original and packed (or skip) sizes in 32 bits; level 2 stores

@@ -20,6 +20,7 @@ struct SourceEntry {
     int64_t modificationTime = 0;
     uint16_t permissions = 0;
     std::string linkTarget;
+    uint32_t codePage = 0;  // the Windows code page the components are in; 0: UTF-8 as given
 };
 
 // A file the walk must not pick up (the archive being written and its temporary file).

@@ -21,6 +21,7 @@
 #include "tools/archive/ArchiveWriter.h"
 #include "tools/archive/FilePacker.h"
 #include "tools/archive/HeaderEncoder.h"
+#include "tools/archive/NameCharset.h"
 #include "tools/archive/NameComponents.h"
 #include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/SourceTree.h"
@@ -48,6 +49,7 @@ archive::NewMember MemberOf(const archive::SourceEntry& entry) {
     member.permissions = entry.permissions;
     member.modificationTime = entry.modificationTime;
     member.linkTarget = entry.linkTarget;
+    member.codePage = entry.codePage;
     if (entry.kind == archive::NewMemberKind::Directory) {
         member.directory = entry.components;
     } else {
@@ -358,8 +360,9 @@ std::vector<archive::SourceEntry> Creation::Collect(const std::vector<std::strin
     // --charset: the names go into the headers in that character set.
     std::erase_if(list.entries, [&](archive::SourceEntry& entry) {
         std::string why;
-        if (charset.empty() ||
-            archive::ConvertStoredName(entry.components, entry.linkTarget, charset, why)) {
+        if (charset.empty()) return false;
+        if (archive::ConvertStoredName(entry.components, entry.linkTarget, charset, why)) {
+            entry.codePage = archive::CharsetCodePage(charset);  // 0 when it has none
             return false;
         }
         Report(archive::EscapeForTerminal(entry.path) + ": " + why + "; not added");
