@@ -95,6 +95,12 @@ std::vector<NamesCase> NamesCases() {
         cases.push_back({"utf16_directory_with_ff_separators", {member}, {}, {"d/e/x.txt"}, "UTF-8"});
     }
     {
+        // 0x45 separated as bsdtar reads it: the unit 0xFFFF for each 0xFF byte of 0x02.
+        MemberSpec member = Member(2, 'W', "a/b/x.txt", "a");
+        member.extraExtended.push_back({0x45, Utf16(u"f") + "\xFF\xFF" + Utf16(u"g") + "\xFF\xFF"});
+        cases.push_back({"utf16_directory_with_ffff_separators", {member}, {}, {"f/g/x.txt"}, "UTF-8"});
+    }
+    {
         // A Unix member would be read as ISO-8859-1; its code-page header says CP437.
         MemberSpec member = Member(2, 'U', "caf\x82.txt", "a");
         member.extraExtended.push_back({0x46, CodePage(437)});

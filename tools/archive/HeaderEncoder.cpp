@@ -97,24 +97,26 @@ std::vector<Extension> CommonExtensions(const NewMember& member) {
         return extensions;
     }
 #ifdef _WIN32
-    // Windows LHA tools take the names from the UTF-16 headers, and the code page header says
-    // what the 8-bit ones are in. Names given in another character set (--charset) are left
-    // without them.
-    std::string directory;
-    for (const std::string& component : member.directory) directory += component + "\\";
+    // Windows LHA tools take the names from the UTF-16 headers; names given in another
+    // character set (--charset) are left without them. The directory separates its components
+    // as the 8-bit one does, by the unit 0xFFFF in the place of the byte 0xFF (bsdtar refuses
+    // '\\' there). No code-page header goes with them: bsdtar then decodes the UTF-16 names in
+    // that code page and cuts them at their first zero byte ("a.txt" lists as "a").
+    bool valid = IsValidUtf8(StoredName(member));
+    std::string wideDirectory;
+    for (const std::string& component : member.directory) {
+        valid = valid && IsValidUtf8(component);
+        wideDirectory += Utf8ToUtf16Le(component) + "\xFF\xFF";
+    }
     const std::string name = StoredName(member);
-    if (IsValidUtf8(directory) && IsValidUtf8(name)) {
+    if (valid) {
         const std::string wideName = Utf8ToUtf16Le(name);
-        const std::string wideDirectory = Utf8ToUtf16Le(directory);
         if (!name.empty()) {
             extensions.push_back({kExtUnicodeName, {wideName.begin(), wideName.end()}});
         }
-        if (!directory.empty()) {
+        if (!wideDirectory.empty()) {
             extensions.push_back({kExtUnicodeDirectory, {wideDirectory.begin(), wideDirectory.end()}});
         }
-        std::vector<uint8_t> codePage;
-        Put32(codePage, 65001);
-        extensions.push_back({kExtCodePage, codePage});
     }
 #endif
     return extensions;

@@ -483,12 +483,16 @@ HeaderParse ParseHeader(ArchiveInput& input, uint64_t offset, MemberHeader& memb
     }
     if (!parsed) return HeaderParse::Fault;
 
-    // The UTF-16 directory separates its components as the 8-bit one does (U+00FF in the place
-    // of each 0xFF) or with '\\' or '/'. U+00FF is a separator only where the 8-bit directory
-    // has as many 0xFF bytes, or there is no 8-bit directory: it is also the letter ÿ.
+    // The UTF-16 directory separates its components as the 8-bit one does (the unit 0xFFFF,
+    // or U+00FF, in the place of each 0xFF) or with '\\' or '/'. U+00FF is a separator only
+    // where the 8-bit directory has as many 0xFF bytes, or there is no 8-bit directory: it is
+    // also the letter ÿ. 0xFFFF is no character at all.
     if (member.stored.hasUnicodeDirectory) {
-        std::string directory = Utf16LeToUtf8(fields.unicodeDirectory.data(),
-                                              fields.unicodeDirectory.size());
+        std::vector<uint8_t>& units = fields.unicodeDirectory;
+        for (size_t at = 0; at + 1 < units.size(); at += 2) {
+            if (units[at] == 0xFF && units[at + 1] == 0xFF) units[at] = '/', units[at + 1] = 0;
+        }
+        std::string directory = Utf16LeToUtf8(units.data(), units.size());
         const std::string letter = "\xC3\xBF";  // U+00FF
         size_t letters = 0;
         for (size_t at = directory.find(letter); at != std::string::npos;
