@@ -258,6 +258,18 @@ TEST(CharsetOption, NamesThatHaveNoFormInTheCharsetAreNotAdded) {
     EXPECT_NE(unknown.err.find("unknown character set 'no-such-charset'"), std::string::npos) << unknown.err;
 }
 
+// lzh d selects members by the names lzh l shows.
+TEST(CharsetNames, DeleteSelectsByTheNameAsListed) {
+    TempDir work;
+    WriteFile(work / "a.lzh", testarchive::EncodeArchive({Member(1, 'M', "\x93\xFA\x96\x7B.txt", "a"),
+                                                          Member(1, 'M', "keep.txt", "b")}));
+    const RunResult deleted = RunLzh({"d", work / "a.lzh", "日本.txt"});
+    EXPECT_TRUE(deleted.Exited(0)) << deleted.Describe();
+    const RunResult listed = RunLzh({"l", work / "a.lzh"});
+    EXPECT_EQ(listed.out.find("日本.txt"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("keep.txt"), std::string::npos) << listed.out;
+}
+
 // Names stored as other bytes may read the same: the second is not written over the first.
 // The same name stored twice (an archive updated by appending) is not such a case.
 TEST(CollidingNames, SecondMemberIsReportedAndNotWrittenOverTheFirst) {
