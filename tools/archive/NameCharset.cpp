@@ -264,6 +264,7 @@ std::string Utf8ToUtf16Le(const std::string& text) {
 }
 
 std::string CodePageCharset(uint32_t codePage) {
+    if (codePage == 0) return {};  // no code-page header
     std::string charset;
     switch (codePage) {
         case 65001: charset = kUtf8; break;
