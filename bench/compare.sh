@@ -7,8 +7,9 @@
 # Workloads, on each single large file of the shared corpus, on a very repetitive generated file
 # (bench/make-records.sh: 33 MB of structure-data records) and on the corpus as one directory
 # tree (all its files, one member each):
-#   - creating an archive: `lzh a` (default workers, and -j 1; the plug-in's -lh6- stream, and
-#     the tool's own -o5 and -o7 at the default level and -o7 --best) against `jlha a` -lh5-,
+#   - creating an archive: `lzh a` (default workers, and -j 1; the default -o5, the tool's own
+#     -lh5-, then the plug-in's -lh6- stream, -o6, and the tool's -o7 at the default level and
+#     -o7 --best) against `jlha a` -lh5-,
 #     -lh6-, -lh7-; the ratios are against jlha -lh5- and jlha -lh7-; archive sizes follow;
 #   - testing a jlha-made archive: `lzh t` (default workers, and -j 1) against `bsdtar -xOf`,
 #     `7zz t` and `lhasa t`; the ratio is against the fastest peer;
@@ -132,7 +133,7 @@ workload() {
     "rm -f $work/create/*.lzh" first-peer \
     "lzh a" "cd $from && $lzh a -q $jobs $work/create/lzh.lzh $sources" \
     "lzh a -j 1" "cd $from && $lzh a -q -j 1 $work/create/lzh1.lzh $sources" \
-    "lzh a -o5" "cd $from && $lzh a -q -o5 $jobs $work/create/o5.lzh $sources" \
+    "lzh a -o6" "cd $from && $lzh a -q -o6 $jobs $work/create/o6.lzh $sources" \
     "lzh a -o7" "cd $from && $lzh a -q -o7 $jobs $work/create/o7.lzh $sources" \
     "lzh a -o7 --best" "cd $from && $lzh a -q -o7 --best $jobs $work/create/o7best.lzh $sources" \
     "jlha a -lh5-" "cd $from && jlha a2o5q $work/create/jlha5.lzh $sources" \
@@ -141,12 +142,12 @@ workload() {
 
   rm -f "$work/create/"*.lzh
   (cd "$from" && "$lzh" a -q $jobs "$work/create/lzh.lzh" $sources)
-  (cd "$from" && "$lzh" a -q -o5 $jobs "$work/create/o5.lzh" $sources)
+  (cd "$from" && "$lzh" a -q -o6 $jobs "$work/create/o6.lzh" $sources)
   (cd "$from" && "$lzh" a -q -o7 $jobs "$work/create/o7.lzh" $sources)
   (cd "$from" && "$lzh" a -q -o7 --best $jobs "$work/create/o7best.lzh" $sources)
   for m in 5 6 7; do (cd "$from" && jlha a2o${m}q "$work/create/jlha$m.lzh" $sources >/dev/null); done
   echo "  archive sizes:"
-  for a in lzh o5 o7 o7best jlha5 jlha6 jlha7; do
+  for a in lzh o6 o7 o7best jlha5 jlha6 jlha7; do
     awk -v name="$a" -v s="$(size "$work/create/$a.lzh")" -v o="$original" \
       -v j="$(size "$work/create/jlha5.lzh")" -v k="$(size "$work/create/jlha7.lzh")" \
       'BEGIN { printf "    %-6s %10d bytes  %5.1f%% of the original  %5.3f x jlha -lh5-  %5.3f x jlha -lh7-\n", name, s, s * 100 / o, s / j, s / k }'

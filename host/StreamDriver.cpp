@@ -17,24 +17,21 @@ constexpr uint32_t kMaxAnnouncedSize = 64u << 20;
 // parameters. The coder reads the value and ignores it.
 constexpr int32_t kCompressOptionMethod = 6;
 
-// Fills block with up to capacity bytes, reading until it is full or the reader reports the
-// end, so that a reader handing out short pieces still gives full blocks.
+// Fills block with up to capacity bytes, so that a reader handing out short pieces still gives
+// full blocks.
 bool ReadBlock(const ByteReader& in, uint8_t* block, size_t capacity, size_t& filled, std::string& error) {
-    filled = 0;
-    while (filled < capacity) {
-        int64_t got = in(block + filled, capacity - filled);
-        if (got < 0) {
-            error = "read error";
-            return false;
-        }
-        if (static_cast<uint64_t>(got) > capacity - filled) {
-            error = "reader returned more bytes than asked for";
-            return false;
-        }
-        if (got == 0) break;
-        filled += static_cast<size_t>(got);
+    bool ended = false;
+    switch (ReadFull(in, block, capacity, filled, ended)) {
+    case ReadResult::Ok:
+        return true;
+    case ReadResult::Failed:
+        error = "read error";
+        return false;
+    case ReadResult::Overlong:
+        error = "reader returned more bytes than asked for";
+        return false;
     }
-    return true;
+    return false;
 }
 
 bool CheckAnnounced(const CoderBufferInfo& info, std::string& error) {

@@ -8,17 +8,12 @@
 #include <string>
 
 #include "Common/CoderTypes.h"
+#include "host/ByteStreams.h"
 
 namespace host {
 
 class CoderSession;
 
-// Fills up to capacity bytes; returns the count (fewer only at the end, 0 = end), -1 on error.
-// The drivers read on until a block is full or the reader returns 0, so a reader handing out
-// shorter pieces also works; after it returned 0 it is not called again.
-using ByteReader = std::function<int64_t(uint8_t* buffer, size_t capacity)>;
-// Takes output; returns false on a write error.
-using ByteWriter = std::function<bool(const uint8_t* data, size_t size)>;
 // Called after each piece of output with the running totals.
 using Progress = std::function<void(uint64_t bytesIn, uint64_t bytesOut)>;
 

@@ -194,6 +194,14 @@ for level in 0 1 2; do
   done
   echo "level $level: lhasa, bsdtar and 7zz extract it byte-identical"
 done
+# The default above is the tool's own -lh5-; -o6 is the plug-in's stream, from LZH.dll.
+(cd "$work" && run_lzh a -q -o6 "plugin.lzh" src) || fail "lzh.exe a -o6 failed"
+lhasa t "$work/plugin.lzh" >/dev/null || fail "lhasa t rejects the -o6 archive of lzh.exe"
+7zz t "$work/plugin.lzh" >/dev/null || fail "7zz t rejects the -o6 archive of lzh.exe"
+mkdir -p "$work/by-bsdtar-o6"
+bsdtar -xf "$work/plugin.lzh" -C "$work/by-bsdtar-o6" || fail "bsdtar cannot extract the -o6 archive of lzh.exe"
+diff -r "$work/src" "$work/by-bsdtar-o6/src" >/dev/null || fail "bsdtar extracts the -o6 archive of lzh.exe differently"
+echo "-o6: lhasa and 7zz test it, bsdtar extracts it byte-identical"
 
 step "lzh.exe t and x of its own and of a jlha archive"
 run_lzh t "$work/level2.lzh" >/dev/null || fail "lzh.exe t rejects its own archive"

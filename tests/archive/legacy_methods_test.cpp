@@ -187,7 +187,7 @@ TEST(LegacyMembers, StoredLookAlikesEmptyMembersAndUnsupportedMethods) {
         empty.path = std::string("empty") + method;
         members.push_back(empty);
     }
-    for (const char* method : {"-lh2-", "-lh3-", "-pm2-", "-lhx-"}) {
+    for (const char* method : {"-lh2-", "-lh3-", "-pm3-", "-lhx-"}) {
         MemberSpec other;
         other.method = method;
         other.path = std::string("other") + method;

@@ -166,7 +166,7 @@ TEST_F(MemberDataFaults, StoredMemberChecks) {
 
 TEST_F(MemberDataFaults, UnsupportedMethodsAreNamedAndNeverDecoded) {
     const std::string packed = Compress(Text());
-    for (const char* method : {"-lh2-", "-lh3-", "-lh8-", "-lhx-", "-lh9-", "-pm1-", "-pm2-"}) {
+    for (const char* method : {"-lh2-", "-lh3-", "-lh8-", "-lhx-", "-lh9-", "-pm3-", "-pmz-"}) {
         MemberSpec layout;
         layout.method = method;
         layout.path = "other";

@@ -14,7 +14,7 @@ TEST(RawControlCharactersInNames, AreEscaped) {
         {"line\nbreak\rret\ttab", "line\\nbreak\\rret\\ttab"},
         {"bell\x07", "bell\\x07"},
         {"del\x7F", "del\\x7F"},
-        {"back\\slash", "back\\\\slash"},
+        {"back\\slash", "back\\slash"},           // shown as it is, not doubled
         {"c1 \xC2\x9B" "31m", "c1 \\xC2\\x9B31m"},     // CSI as a C1 control in UTF-8
         {"raw \x9B" "31m", "raw \\x9B31m"},            // CSI as a raw 8-bit byte
         {"sjis \x93\xFA", "sjis \\x93\\xFA"},          // not UTF-8
@@ -24,6 +24,9 @@ TEST(RawControlCharactersInNames, AreEscaped) {
     };
     for (const auto& [raw, shown] : cases) {
         EXPECT_EQ(archive::EscapeForTerminal(raw), shown);
+        // A message that escapes a name it was handed escaped shows it the same: one escape
+        // per control character, never "\\x1B" for an escaped escape.
+        EXPECT_EQ(archive::EscapeForTerminal(shown), shown);
     }
 }
 

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +36,63 @@ std::string TemporaryPath(const char* tag) {
     const char* base = std::getenv("TMPDIR");
     return std::string(base != nullptr ? base : "/tmp") + "/lzh-cli-" + std::to_string(getpid()) +
            "-" + std::to_string(++counter) + "." + tag;
+}
+
+// Waits for child until deadline; kills it when the time is up.
+void Reap(pid_t child, std::chrono::steady_clock::time_point deadline, RunResult& result,
+          const std::function<void()>& meanwhile) {
+    int status = 0;
+    for (;;) {
+        meanwhile();
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!result.timedOut) {
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    }
+}
+
+RunResult RunOnTerminal(std::vector<char*>& argp, std::vector<char*>& envp,
+                        const RunOptions& options) {
+    RunResult result;
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    if (child < 0) {
+        result.err = std::string("forkpty failed: ") + std::strerror(errno);
+        return result;
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    if (!options.typed.empty() &&
+        write(master, options.typed.data(), options.typed.size()) !=
+            static_cast<ssize_t>(options.typed.size())) {
+        result.err = "could not type ahead";
+    }
+    auto drain = [&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) break;
+            result.out.append(buffer, static_cast<size_t>(got));
+        }
+    };
+    Reap(child, std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds),
+         result, drain);
+    drain();
+    close(master);
+    return result;
 }
 
 }  // namespace
@@ -73,6 +133,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
     for (std::string& arg : args) argp.push_back(arg.data());
     argp.push_back(nullptr);
 
+    if (options.terminal) return RunOnTerminal(argp, envp, options);
     const pid_t child = fork();
     if (child == 0) {
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
@@ -92,23 +153,8 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
         result.err = std::string("fork failed: ") + std::strerror(errno);
         return result;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    int status = 0;
-    for (;;) {
-        pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            result.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!result.timedOut) {
-        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    }
+    Reap(child, std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds),
+         result, [] {});
     if (options.stdoutFile.empty()) {
         result.out = Slurp(outPath);
         unlink(outPath.c_str());

@@ -15,6 +15,11 @@ struct RunOptions {
     std::map<std::string, std::string> setEnv;  // added to (or replacing in) the environment
     std::vector<std::string> unsetEnv;
     int timeoutSeconds = 120;
+    // Run on a pseudo-terminal: standard input, output and error are all its other side, and
+    // everything they show (echoed input included) is captured into RunResult::out. typed is
+    // written to it first, as a user typing ahead would; stdinFile and stdoutFile are unused.
+    bool terminal = false;
+    std::string typed;
 };
 
 struct RunResult {

@@ -18,7 +18,8 @@ TEST(Install, InstalledToolFindsItsPlugin) {
         {LZH_CMAKE_COMMAND, "--install", LZH_BUILD_DIR, "--prefix", work / "prefix"});
     ASSERT_TRUE(installed.Exited(0)) << installed.Describe();
     EXPECT_TRUE(Exists(work / "prefix/share/man/man1/lzh.1"));
-    EXPECT_EQ(ReadFile(work / "prefix/share/man/man1/lzh.1").rfind(".TH LZH 1", 0), 0u);
+    // After the line that has man run tbl for the option table.
+    EXPECT_EQ(ReadFile(work / "prefix/share/man/man1/lzh.1").rfind("'\\\" t\n.TH LZH 1", 0), 0u);
 
     std::string text;
     for (int i = 0; i < 300; ++i) text += "installed line " + std::to_string(i % 5) + "\n";

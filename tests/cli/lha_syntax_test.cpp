@@ -91,12 +91,18 @@ TEST_F(LhaSyntax, ModifiersThatDoNotFitAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"xw", "ARCHIVE"},           // w without its directory
         {"xk", "ARCHIVE"},           // no such modifier
-        {"lf", "ARCHIVE"},           // f does not apply to l
+        {"l", "-f", "ARCHIVE"},      // f does not apply to l: as an option of its own, refused
         {"a3", "OUT.lzh", "ARCHIVE"},  // header levels are 0, 1, 2
         {"a01", "OUT.lzh", "ARCHIVE"},  // two header levels
+        {"a1g", "OUT.lzh", "ARCHIVE"},  // g is level 0
         {"ao", "OUT.lzh", "ARCHIVE"},  // o without its digit
         {"ao9", "OUT.lzh", "ARCHIVE"},
-        {"a", "--best", "OUT.lzh", "ARCHIVE"},  // a level, but the plug-in's method has none
+        {"ao4", "OUT.lzh", "ARCHIVE"},  // -lh4- is read, not written
+        {"co3", "OUT.lzh", "ARCHIVE"},
+        {"at", "OUT.lzh", "ARCHIVE"},  // text mode is not offered
+        {"xt", "ARCHIVE"},
+        {"dn", "ARCHIVE", "top.txt"},  // ignoring n would delete after all
+        {"a", "-o6", "--best", "OUT.lzh", "ARCHIVE"},  // a level, but the plug-in's method has none
         {"ao7", "--level", "10", "OUT.lzh", "ARCHIVE"},
         {"ao5", "--level=0", "OUT.lzh", "ARCHIVE"},
         {"ao7", "--fast", "--best", "OUT.lzh", "ARCHIVE"},
@@ -127,8 +133,10 @@ TEST_F(LhaSyntax, HeaderLevelAndStoringGluedToTheCommand) {
         std::string method;
         std::vector<std::string> options = {};
     };
-    for (const Case& c : std::vector<Case>{{"a0", "level 0", "-lh6-"},
-                                           {"-a1q", "level 1", "-lh6-"},
+    for (const Case& c : std::vector<Case>{{"a0", "level 0", "-lh5-"},
+                                           {"-a1o6q", "level 1", "-lh6-"},
+                                           {"a", "level 2", "-lh5-", {"--best"}},
+                                           {"ag", "level 0, generic", "-lh5-"},
                                            {"a2o6", "level 2", "-lh6-"},
                                            {"azq", "level 2", "-lh0-"},
                                            {"a1z", "level 1", "-lh0-"},

@@ -263,7 +263,7 @@ TEST_F(ParallelMembers, CreateWritesTheSameArchiveAsOneWorker) {
         return plain;
     };
 
-    std::vector<std::string> create = {"a", made};
+    std::vector<std::string> create = {"a", "-o6", made};
     create.insert(create.end(), all.begin(), all.end());
     const RunResult created = run(create, "create", "");
     EXPECT_TRUE(created.Exited(0)) << created.Describe();
@@ -275,7 +275,7 @@ TEST_F(ParallelMembers, CreateWritesTheSameArchiveAsOneWorker) {
     const std::string older = work / "older.lzh";
     ASSERT_TRUE(MakeJlhaArchive(source, older, 2, 5, {"m1.txt", "big.txt", "m2.txt", "m3.txt"}));
     WriteFile(source + "/big.txt", big + "changed\n");
-    const RunResult updated = run({"a", made, "m3.txt", "fresh", "big.txt"}, "update", older);
+    const RunResult updated = run({"a", "-o6", made, "m3.txt", "fresh", "big.txt"}, "update", older);
     EXPECT_TRUE(updated.Exited(1)) << "fresh does not exist: " << updated.Describe();
     WriteFile(source + "/fresh", "fresh\n");
     const RunResult updated2 = run({"a", made, "m3.txt", "fresh", "big.txt"}, "update", older);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Coders/LZH/format/CanonicalCode.h"
 #include "tools/codec/HuffmanCode.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(CodeLengths, FewSymbols) {
 TEST(CodeLengths, CanonicalCodesFollowLengthThenSymbolOrder) {
     const uint8_t lengths[6] = {3, 3, 2, 2, 3, 3};
     uint16_t codes[6];
-    codec::AssignCanonicalCodes(lengths, 6, codes);
+    LZHFormat::AssignCanonicalCodes(lengths, 6, codes);
     EXPECT_EQ(std::vector<uint16_t>(codes, codes + 6), (std::vector<uint16_t>{4, 5, 0, 1, 6, 7}));
 }
 

@@ -53,17 +53,27 @@ TEST(CodecStreaming, OutputIsTheSameOnAnyNumberOfThreads) {
 }
 
 TEST(CodecStreaming, ReadErrorIsReported) {
-    int calls = 0;
-    const codec::EncodeOutcome outcome = codec::EncodeStream(
-        codec::Method::Lh7, codec::kDefaultLevel,
-        [&](uint8_t* buffer, size_t capacity) -> int64_t {
-            if (++calls > 3) return -1;
-            std::memset(buffer, 'a' + calls, capacity);
-            return static_cast<int64_t>(capacity);
-        },
-        [](const uint8_t*, size_t) { return true; });
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(outcome.readFailed);
+    // The fourth read fails: by an error, or by a count larger than the room it was given
+    // (which, taken at its word, would run the piece past its buffer).
+    const struct {
+        const char* what;
+        int64_t beyondCapacity;  // -1: the read returns -1
+    } cases[] = {{"read error", -1}, {"count beyond the capacity", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int calls = 0;
+        const codec::EncodeOutcome outcome = codec::EncodeStream(
+            codec::Method::Lh7, codec::kDefaultLevel,
+            [&](uint8_t* buffer, size_t capacity) -> int64_t {
+                ++calls;
+                std::memset(buffer, 'a' + calls, capacity);
+                if (calls <= 3) return static_cast<int64_t>(capacity);
+                return c.beyondCapacity < 0 ? -1 : static_cast<int64_t>(capacity) + c.beyondCapacity;
+            },
+            [](const uint8_t*, size_t) { return true; });
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.readFailed);
+    }
 }
 
 TEST(CodecStreaming, SinkRefusalStopsTheRun) {

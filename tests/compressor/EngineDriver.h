@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
-#include "Coders/LZH/engine/StreamFormat.h"
+#include "Coders/LZH/engine/EngineParameters.h"
 #include "TestInputs.h"
 
 namespace compressor_test {
@@ -50,7 +50,7 @@ inline Bytes Replay(const std::vector<Item>& items) {
         const int length = item.symbol - LZHFormat::MatchSymbolOffset;
         const size_t distance = static_cast<size_t>(item.position) + 1;
         EXPECT_LE(length, LZHFormat::MaxMatch);
-        EXPECT_LT(distance, static_cast<size_t>(LZHFormat::EncoderDictSize));
+        EXPECT_LT(distance, static_cast<size_t>(LZHEngine::EncoderDictSize));
         if (distance > out.size()) {
             ADD_FAILURE() << "match reaches before the start, at output " << out.size();
             return out;
@@ -81,9 +81,9 @@ public:
     // One CompressBuffer call; output that the call reports is appended to the stream.
     CoderResult Call() {
         uint32_t produced = 0;
-        const CoderResult result = engine.CompressBuffer(chunk.data(), LZHFormat::OutputChunkSize, &produced);
+        const CoderResult result = engine.CompressBuffer(chunk.data(), LZHEngine::OutputChunkSize, &produced);
         outcome.results.push_back(result);
-        EXPECT_LE(produced, LZHFormat::OutputChunkSize);
+        EXPECT_LE(produced, LZHEngine::OutputChunkSize);
         outcome.stream.insert(outcome.stream.end(), chunk.begin(), chunk.begin() + produced);
         return result;
     }
@@ -131,7 +131,7 @@ private:
     }
 
     LZHCoderFrozen engine;
-    Bytes chunk = Bytes(LZHFormat::OutputChunkSize);
+    Bytes chunk = Bytes(LZHEngine::OutputChunkSize);
     CompressOutcome outcome;
 };
 

@@ -11,7 +11,7 @@
 namespace compressor_test {
 namespace {
 
-constexpr int32_t Dict = LZHFormat::EncoderDictSize;
+constexpr int32_t Dict = LZHEngine::EncoderDictSize;
 
 int32_t CommonPrefix(const uint8_t* a, const uint8_t* b) {
     int32_t n = 0;

@@ -8,7 +8,7 @@
 namespace compressor_test {
 namespace {
 
-constexpr size_t Dict = LZHFormat::EncoderDictSize;
+constexpr size_t Dict = LZHEngine::EncoderDictSize;
 
 // Text with long repeats and matches that span the window shifts.
 Bytes Repetitive(size_t size) {

@@ -32,7 +32,7 @@ inline Cuts PiecesOf(size_t streamSize, size_t pieceSize) {
 
 // Protocol blocks: windowSize bytes each, the last shorter (empty when the size is a multiple).
 inline Cuts ProtocolBlocks(size_t streamSize, int method) {
-    const size_t block = static_cast<size_t>(LZHFormat::Methods[method - 4].windowSize);
+    const size_t block = static_cast<size_t>(LZHEngine::WindowSizeOf(static_cast<uint32_t>(method)));
     Cuts cuts;
     for (size_t end = block; end <= streamSize; end += block) cuts.push_back(end);
     cuts.push_back(streamSize);

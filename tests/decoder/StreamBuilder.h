@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BitWriter.h"
-#include "Coders/LZH/engine/StreamFormat.h"
+#include "Coders/LZH/engine/EngineParameters.h"
 #include "tests/support/ItemBytes.h"
 
 namespace decoder_test {
@@ -33,8 +33,8 @@ struct MethodInfo {
     int windowSize;
 };
 inline MethodInfo MethodOf(int method) {
-    const LZHFormat::MethodParameters& p = LZHFormat::Methods[method - 4];
-    return MethodInfo{method, p.dictBits + 1, p.positionWidth, p.windowSize};
+    const LZHFormat::MethodFormat& p = LZHFormat::FormatOf(static_cast<uint32_t>(method));
+    return MethodInfo{method, p.positionCodes, p.positionCountWidth, LZHEngine::WindowSizeOf(static_cast<uint32_t>(method))};
 }
 
 // Position code of a position: its number of significant bits.

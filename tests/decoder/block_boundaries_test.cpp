@@ -17,7 +17,7 @@ namespace {
 
 using namespace decoder_test;
 
-int WindowOf(int method) { return LZHFormat::Methods[method - 4].windowSize; }
+int WindowOf(int method) { return LZHEngine::WindowSizeOf(static_cast<uint32_t>(method)); }
 
 // Items that fill the ring to exactly `bytes` with matches of 256, the last `literalTail`
 // bytes written as literals.

@@ -56,7 +56,7 @@ TEST_F(IncompleteCodesTable, BuildsCompleteCodesAndAcceptsAnAllZeroTableAsUnused
 
     ASSERT_TRUE(Build(std::vector<uint16_t>(19, 0), 8));
     for (LZHDecode::Entry entry : table) {
-        EXPECT_TRUE(LZHDecode::IsTree(entry) && LZHDecode::ValueOf(entry) >= LZHFormat::TreeNodeLimit)
+        EXPECT_TRUE(LZHDecode::IsTree(entry) && LZHDecode::ValueOf(entry) >= LZHEngine::TreeNodeLimit)
             << "an unused code decodes nothing";
     }
 }

@@ -116,7 +116,7 @@ std::vector<CornerCase> CornerCases() {
     // repeated), 8 to 15 and 16 or more, of lengths around the copy's piece sizes, and for lh6
     // and lh7 the source a whole ring back, at the output itself (the bytes stay as they were).
     for (int method : {5, 6, 7}) {
-        const int window = LZHFormat::Methods[method - 4].windowSize;
+        const int window = LZHEngine::WindowSizeOf(static_cast<uint32_t>(method));
         const int largest = (1 << LZHFormat::Methods[method - 4].dictBits) - 1;
         std::vector<Item> items;
         uint32_t noise = 12345;

@@ -61,7 +61,7 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
 class EncoderRig {
 public:
     EncoderRig()
-        : engine(std::make_unique<LZHCoderFrozen>()), probe(*engine), chunk(LZHFormat::OutputChunkSize, 0xCC) {
+        : engine(std::make_unique<LZHCoderFrozen>()), probe(*engine), chunk(LZHEngine::OutputChunkSize, 0xCC) {
         CoderBufferInfo info{};
         initResult = engine->InitCompress(&info, 0);
         probe.Encoder().outBuffer = chunk.data();
@@ -79,7 +79,7 @@ public:
     void Drive(Op op) {
         int guard = 0;
         while (op() != 0) {
-            ASSERT_EQ(count, LZHFormat::OutputChunkSize) << "a suspension must report a full chunk";
+            ASSERT_EQ(count, LZHEngine::OutputChunkSize) << "a suspension must report a full chunk";
             ++suspensions;
             std::vector<int32_t> chain;
             for (int i = 0; i < engine->TagStack().Size(); ++i) chain.push_back(engine->TagStack().At(i));
@@ -308,7 +308,7 @@ inline ParsedStream ParseStream(const std::vector<uint8_t>& bytes, size_t expect
         block.itemCount = in.Bits(16);
         block.lengthCode = ReadAuxTable(in, LZHFormat::LengthCodeCount, 5, 3, block);
         block.symbolCode = ReadSymbolTable(in, block);
-        block.positionCode = ReadAuxTable(in, LZHFormat::EncoderPositionCodes, 5, -1, block);
+        block.positionCode = ReadAuxTable(in, LZHEngine::EncoderPositionCodes, 5, -1, block);
         for (uint32_t k = 0; k < block.itemCount && !in.overrun; ++k) {
             Item item{static_cast<uint16_t>(block.symbolCode.Decode(in)), 0};
             if (item.symbol >= 256) {

@@ -82,7 +82,7 @@ TEST_P(ChunkEdge, SuspendsOnTheLastByteAndResumesAtIndexZero) {
     state.chunkPos = c.chunkPos;
 
     ASSERT_NE(rig.probe.WriteBits(c.write.count, c.write.value), 0);
-    EXPECT_EQ(rig.count, LZHFormat::OutputChunkSize);
+    EXPECT_EQ(rig.count, LZHEngine::OutputChunkSize);
     ASSERT_EQ(e.TagStack().Size(), 1);
     EXPECT_EQ(e.TagStack().At(0), c.tag);
     const std::vector<uint8_t> tail(rig.chunk.begin() + c.chunkPos, rig.chunk.end());

@@ -210,7 +210,7 @@ class Positions : public testing::TestWithParam<PositionCase> {};
 TEST_P(Positions, AreTheirBitLengthCodeAndExtraBits) {
     const PositionCase& c = GetParam();
     EncoderRig rig;
-    for (int k = 0; k < LZHFormat::EncoderPositionCodes; ++k) {
+    for (int k = 0; k < LZHEngine::EncoderPositionCodes; ++k) {
         rig.probe.Encoder().auxLen[k] = 4;
         rig.probe.Encoder().auxCode[k] = static_cast<uint16_t>(k);
     }

@@ -106,11 +106,11 @@ TEST(ChunkSuspension, ChunkFullAtAnyByteGivesTheSameStream) {
         for (int prefixBits = 0; prefixBits < 8; ++prefixBits) {
             SCOPED_TRACE("stream " + std::to_string(s) + ", prefix bits " + std::to_string(prefixBits));
             const std::vector<uint8_t> reference = EncodeShifted(streams[s], prefixBits, 0);
-            ASSERT_LT(reference.size(), LZHFormat::OutputChunkSize);
+            ASSERT_LT(reference.size(), LZHEngine::OutputChunkSize);
             for (size_t fill = 1; fill <= reference.size(); ++fill) {
                 std::vector<std::vector<int32_t>> chains;
                 const std::vector<uint8_t> bytes = EncodeShifted(
-                    streams[s], prefixBits, static_cast<uint32_t>(LZHFormat::OutputChunkSize - fill), &chains);
+                    streams[s], prefixBits, static_cast<uint32_t>(LZHEngine::OutputChunkSize - fill), &chains);
                 ASSERT_EQ(bytes, reference) << "chunk full after " << fill << " bytes";
                 ASSERT_EQ(chains.size(), 1u);
                 coverage.Add(chains[0]);

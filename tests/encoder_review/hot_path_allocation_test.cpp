@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
-#include "Coders/LZH/engine/StreamFormat.h"
+#include "Coders/LZH/engine/EngineParameters.h"
 #include "ReviewInputs.h"
 
 namespace {
@@ -78,7 +78,7 @@ TEST_P(HotPathAllocation, BufferCallsOfARunAllocateNothing) {
     CoderBufferInfo info{};
     ASSERT_EQ(engine.InitCompress(&info, 0), ResultOk);
 
-    std::vector<uint8_t> out(LZHFormat::OutputChunkSize);
+    std::vector<uint8_t> out(LZHEngine::OutputChunkSize);
     size_t offset = 0;
     size_t streamSize = 0;
     int chunks = 0;
@@ -95,7 +95,7 @@ TEST_P(HotPathAllocation, BufferCallsOfARunAllocateNothing) {
             if (flushNow) engine.FlushCompressBuffer();
             do {
                 uint32_t produced = 0;
-                result = engine.CompressBuffer(out.data(), LZHFormat::OutputChunkSize, &produced);
+                result = engine.CompressBuffer(out.data(), LZHEngine::OutputChunkSize, &produced);
                 streamSize += produced;
                 if (result == ResultOk) ++chunks;
             } while (result == ResultOk);

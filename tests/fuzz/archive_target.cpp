@@ -1,5 +1,6 @@
 // archive: the input is an archive file, read member by member and every member decoded as
-// `lzh t` does (stored data copied, compressed data through the plug-in), nothing written.
+// `lzh t` does (stored data copied, -lh4- .. -lh7- through the plug-in, the older and the
+// PMarc and LHARK methods by the archive layer's decoders), nothing written.
 //
 // Invariants: the reader moves forward through the file and stops after a bounded number of
 // members; every failure (of the reader or of a member) comes with a message, and a reader

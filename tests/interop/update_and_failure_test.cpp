@@ -63,9 +63,9 @@ TEST_P(AddingToAnArchive, ReplacesSameNameKeepsTheRest) {
 
     auto expected = before;
     for (auto& [name, method] : expected) {
-        if (name == "a.txt") method = "-lh6-";
+        if (name == "a.txt") method = "-lh5-";  // the default method
     }
-    expected.emplace_back("d.txt", "-lh6-");
+    expected.emplace_back("d.txt", "-lh5-");
     EXPECT_EQ(ListMembers(dir / "arc.lzh"), expected);
 
     for (const Argv& test : {Argv{"lhasa", "t", dir / "arc.lzh"}, Argv{"7zz", "t", dir / "arc.lzh"},
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"missing_file", true, nullptr, {"a", "arc.lzh", "missing.txt"}},
         FailureCase{"missing_file_new_archive", false, nullptr, {"a", "arc.lzh", "missing.txt"}},
         FailureCase{"no_plugin", true, nullptr,
-                    {"--plugin", "@/nowhere/LZH.so", "a", "arc.lzh", "b.txt"}},
+                    {"--plugin", "@/nowhere/LZH.so", "a", "-o6", "arc.lzh", "b.txt"}},
         FailureCase{"name_too_long_for_level0", true,
                     [](const std::string& dir) { WriteFile(dir + "/" + std::string(240, 'n'), "n"); },
                     {"a", "-0", "arc.lzh", std::string(240, 'n')}},

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Coders/LZH/engine/StreamFormat.h"
+#include "Coders/LZH/engine/EngineParameters.h"
 
 namespace test_support {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Coders/LZH/format/StreamFormat.h"
 #include "host/StreamDriver.h"
 #include "tools/archive/ArchiveInput.h"
 #include "tools/archive/HeaderEncoder.h"
@@ -26,7 +27,7 @@ using CompressFunction =
 // Told how many more bytes of the source have been read.
 using ReadProgress = std::function<void(uint64_t bytes)>;
 
-inline constexpr const char kCompressedMethod[] = "-lh6-";
+inline constexpr const char* kCompressedMethod = LZHFormat::FormatOf(6).id;
 inline constexpr const char kStoredMethod[] = "-lh0-";
 inline constexpr const char kDirectoryMethod[] = "-lhd-";
 

@@ -32,6 +32,8 @@ struct NewMember {
     // Levels 1 and 2: the Windows code page the names are in, written as extended header 0x46;
     // 0 for none (names in UTF-8 as given).
     uint32_t codePage = 0;
+    // A generic member (lzh ag): no OS-specific fields at all, whatever the header level.
+    bool generic = false;
 };
 
 // Levels 0 and 1 store the original and packed (or skip) sizes in 32 bits; level 2 stores

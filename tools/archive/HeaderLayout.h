@@ -78,6 +78,8 @@ inline constexpr uint8_t kOsAmiga = 'A';
 inline constexpr uint8_t kOsMacintosh = 'm';
 // OS-9/68k LHa: its level-2 total size is 2 short of the real one.
 inline constexpr uint8_t kOsOs9_68k = 'K';
+// LHARK (DOS): with it, a level-1 -lh7- member is LHARK's own variant of the method.
+inline constexpr uint8_t kOsLhark = 0x20;
 
 // Level 0 extended area of Unix writers after the CRC: OS id, minor version, Unix time (4),
 // mode (2), user id (2), group id (2).

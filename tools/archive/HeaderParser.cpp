@@ -6,6 +6,7 @@
 
 #include "tools/archive/Crc16.h"
 #include "tools/archive/HeaderLayout.h"
+#include "tools/archive/HexNumber.h"
 #include "tools/archive/LittleEndian.h"
 #include "tools/archive/NameCharset.h"
 
@@ -25,12 +26,6 @@ constexpr size_t kLevelBytes = kLevel + 1;
 // their own instead of to whatever the file holds (real ones are under 100 bytes).
 constexpr size_t kMaxHeaderBytes = 1024 * 1024;
 
-std::string Hex(uint64_t value, int width) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "0x%0*llX", width, static_cast<unsigned long long>(value));
-    return buffer;
-}
-
 // MS-DOS date and time (local time) to Unix seconds.
 int64_t FromMsdosTime(uint32_t stamp) {
     std::tm parts{};
@@ -44,6 +39,9 @@ int64_t FromMsdosTime(uint32_t stamp) {
     std::time_t seconds = std::mktime(&parts);
     return seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(seconds);
 }
+
+// PMarc's methods, "-pm0-", "-pm1-", "-pm2-" and others of the shape.
+bool IsPmarcMethod(const std::string& method) { return method.compare(0, 3, "-pm") == 0; }
 
 // Names may separate directories with '\' (MS-DOS writers) or '/'.
 std::string WithSlashes(std::string text) {
@@ -240,7 +238,12 @@ bool ParseLevel0(ArchiveInput& input, uint64_t offset, const uint8_t* first, Mem
     // modification time, permission bits, user and group id. (OS-9 writers put their own
     // permissions there, which are not Unix ones.)
     const size_t area = OsIdAfterName(first[kNameLength]);
-    const size_t areaSize = header.size() - area;
+    size_t areaSize = header.size() - area;
+    if (IsPmarcMethod(member.method) && areaSize != 0) {
+        // PMarc keeps the file's comment there: plain text, no OS id.
+        member.comment.assign(reinterpret_cast<const char*>(&header[area]), areaSize);
+        areaSize = 0;
+    }
     if (areaSize >= 1) member.osId = header[area];
     if (member.osId == kOsUnix && areaSize >= kUnixAreaSize) {
         member.modificationTime = Get32(&header[area + kUnixAreaTime]);
@@ -265,6 +268,9 @@ bool ParseLevel1(ArchiveInput& input, uint64_t offset, const uint8_t* first, Mem
     }
     const size_t baseSize = header.size();
     member.osId = header[OsIdAfterName(first[kNameLength])];
+    // LHARK writes its own variant of -lh7- in level-1 headers with the OS id 0x20, and
+    // nothing else tells it from the standard method.
+    if (member.method == "-lh7-" && member.osId == kOsLhark) member.method = "-lk7-";
     // The extended headers follow the base part, outside its size byte; the skip size covers
     // them and the data.
     const uint16_t firstSize = Get16(&header[baseSize - 2]);

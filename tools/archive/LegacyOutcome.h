@@ -1,4 +1,5 @@
-// What a decoder of the older methods (-lh1-, -lzs-, -lz5-) reports for one member.
+// What a decoder of the archive layer (-lh1-, -lzs-, -lz5-, -pm1-, -pm2-, -lk7-) reports for
+// one member.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +17,19 @@ struct LegacyOutcome {
 };
 
 // The outcome once the decoding loop stopped: done when the output reached its size, else a
-// read error, a refused write, or packed data that ended too early.
-inline LegacyOutcome FinishLegacy(PackedInput& input, WindowOutput& output, uint64_t size) {
+// read error, a refused write, invalid data (invalid says why; empty when there was none), or
+// packed data that ended too early.
+inline LegacyOutcome FinishLegacy(PackedInput& input, WindowOutput& output, uint64_t size,
+                                  const std::string& invalid = {}) {
     LegacyOutcome outcome;
     const bool flushed = output.Flush();
     if (!flushed || !output.WriteOk()) {
         outcome.writeFailed = true;
+        return outcome;
+    }
+    if (!invalid.empty()) {
+        outcome.problem = "invalid data after " + std::to_string(output.Produced()) +
+                          " bytes: " + invalid;
         return outcome;
     }
     if (output.Done()) {

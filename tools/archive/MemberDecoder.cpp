@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "tools/archive/Crc16.h"
+#include "tools/archive/HexNumber.h"
 #include "tools/archive/Lh1Decoder.h"
+#include "tools/archive/Lk7Decoder.h"
 #include "tools/archive/Lz5Decoder.h"
 #include "tools/archive/LzsDecoder.h"
+#include "tools/archive/Pm1Decoder.h"
+#include "tools/archive/Pm2Decoder.h"
 #include "tools/archive/MacBinary.h"
 
 namespace archive {
@@ -17,17 +21,14 @@ namespace {
 
 constexpr size_t kCopyBufferSize = 64 * 1024;
 
-std::string Hex16(uint16_t value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "0x%04X", value);
-    return buffer;
-}
-
 LegacyOutcome DecodeLegacy(const std::string& method, const host::ByteReader& packed,
                            uint64_t size, const host::ByteWriter& out) {
     if (method == "-lh1-") return Lh1Decoder().Decode(packed, size, out);
     if (method == "-lzs-") return LzsDecoder().Decode(packed, size, out);
-    return Lz5Decoder().Decode(packed, size, out);
+    if (method == "-lz5-") return Lz5Decoder().Decode(packed, size, out);
+    if (method == "-pm1-") return Pm1Decoder().Decode(packed, size, out);
+    if (method == "-pm2-") return Pm2Decoder().Decode(packed, size, out);
+    return Lk7Decoder().Decode(packed, size, out);
 }
 
 }  // namespace
@@ -146,8 +147,8 @@ DecodeResult DecodeMember(ArchiveInput& input, const MemberHeader& member,
         return result;
     }
     if (crc.Value() != member.crc) {
-        result.problem = "CRC-16 mismatch (stored " + Hex16(member.crc) + ", computed " +
-                         Hex16(crc.Value()) + ")";
+        result.problem = "CRC-16 mismatch (stored " + Hex(member.crc, 4) + ", computed " +
+                         Hex(crc.Value(), 4) + ")";
         return result;
     }
     if (macBinary) {

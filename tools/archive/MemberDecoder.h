@@ -1,6 +1,6 @@
 // Decodes the data of one member: stored data copied, -lh4- .. -lh7- through the plug-in,
-// -lh1-, -lzs- and -lz5- by the decoders of the archive layer, always through fixed-size
-// buffers, with the original size and the CRC-16 checked.
+// -lh1-, -lzs-, -lz5-, -pm1-, -pm2- and -lk7- by the decoders of the archive layer, always
+// through fixed-size buffers, with the original size and the CRC-16 checked.
 #pragma once
 
 #include <functional>

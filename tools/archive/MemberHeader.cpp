@@ -1,12 +1,15 @@
 #include "tools/archive/MemberHeader.h"
 
+#include "Coders/LZH/format/StreamFormat.h"
+
 namespace archive {
 
 MethodClass ClassifyMethod(const std::string& methodId) {
     if (methodId == "-lh0-" || methodId == "-lz4-" || methodId == "-pm0-") {
         return MethodClass::Stored;
     }
-    if (methodId == "-lh1-" || methodId == "-lzs-" || methodId == "-lz5-") {
+    if (methodId == "-lh1-" || methodId == "-lzs-" || methodId == "-lz5-" ||
+        methodId == "-pm1-" || methodId == "-pm2-" || methodId == "-lk7-") {
         return MethodClass::Legacy;
     }
     if (methodId == "-lhd-") return MethodClass::Directory;
@@ -15,10 +18,9 @@ MethodClass ClassifyMethod(const std::string& methodId) {
 }
 
 int32_t CompressedMethodNumber(const std::string& methodId) {
-    if (methodId == "-lh4-") return 4;
-    if (methodId == "-lh5-") return 5;
-    if (methodId == "-lh6-") return 6;
-    if (methodId == "-lh7-") return 7;
+    for (uint32_t method = LZHFormat::FirstMethod; method <= LZHFormat::LastMethod; ++method) {
+        if (methodId == LZHFormat::FormatOf(method).id) return static_cast<int32_t>(method);
+    }
     return 0;
 }
 

@@ -13,7 +13,7 @@ enum class MemberKind { File, Directory, Symlink };
 enum class MethodClass {
     Stored,       // -lh0-, and LArc's -lz4- and PMarc's -pm0-: the data as it is
     Compressed,   // -lh4- .. -lh7-: decoded by the plug-in
-    Legacy,       // -lh1-, -lzs-, -lz5-: decoded by the archive layer's own decoders
+    Legacy,       // -lh1-, -lzs-, -lz5-, -pm1-, -pm2-, -lk7-: the archive layer's own decoders
     Directory,    // -lhd-: no data (a directory, or a Unix symbolic link)
     Unsupported,  // every other method: reported by name, never decoded
 };
@@ -44,7 +44,9 @@ struct StoredNames {
 };
 
 struct MemberHeader {
-    std::string method;  // the 5-byte method id, e.g. "-lh5-"
+    // The 5-byte method id, e.g. "-lh5-"; "-lk7-" for LHARK's variant of -lh7-, which its
+    // header calls -lh7-.
+    std::string method;
     uint64_t packedSize = 0;
     uint64_t originalSize = 0;
     uint16_t crc = 0;  // CRC-16 of the original data
@@ -70,8 +72,8 @@ struct MemberHeader {
     uint16_t userId = 0;
     uint16_t groupId = 0;
     uint8_t msdosAttribute = 0;
-    // The file comment: extended header 0x3F or 0x71, or what Amiga LhA stores after a NUL in
-    // a level-0/1 name. Raw bytes from the archive.
+    // The file comment: extended header 0x3F or 0x71, what Amiga LhA stores after a NUL in
+    // a level-0/1 name, or PMarc's level-0 extension area. Raw bytes from the archive.
     std::string comment;
     // Set by ProbeMacBinary (MemberDecoder.h) when the data of a MacLHA member begins with a
     // MacBinary header; the header alone cannot tell.

@@ -1,5 +1,6 @@
-// The packed data of a member as the older methods read it: bits from each byte's most
-// significant bit down (-lh1-, -lzs-), or whole bytes (-lz5-), through a fixed buffer.
+// The packed data of a member as the archive layer's decoders read it: bits from each byte's
+// most significant bit down (-lh1-, -lzs-, -pm1-, -pm2-, -lk7-), or whole bytes (-lz5-),
+// through a fixed buffer.
 #pragma once
 
 #include <cstddef>

@@ -54,7 +54,6 @@ std::string EscapeForTerminal(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         uint8_t byte = static_cast<uint8_t>(text[i]);
         if (byte >= 0x20 && byte < 0x7F) {
-            if (byte == '\\') out += '\\';
             out += static_cast<char>(byte);
             ++i;
             continue;

@@ -1,7 +1,7 @@
-// The sliding window of the older methods (-lh1-, -lzs-, -lz5-) and the output behind it:
-// every byte produced is stored in a ring of the window's size and collected in a buffer that
-// goes to the writer when full. Production stops at the member's original size: a copy that
-// would run past it is cut there.
+// The sliding window of the archive layer's decoders (-lh1-, -lzs-, -lz5-, -pm1-, -pm2-,
+// -lk7-) and the output behind it: every byte produced is stored in a ring of the window's
+// size and collected in a buffer that goes to the writer when full. Production stops at the
+// member's original size: a copy that would run past it is cut there.
 #pragma once
 
 #include <cstddef>

@@ -11,8 +11,8 @@
 namespace codec {
 
 struct BlockStats {
-    uint32_t symbols[kSymbolCount] = {};
-    uint32_t positions[kMaxPositionCodes] = {};
+    uint32_t symbols[SymbolCount] = {};
+    uint32_t positions[MaxPositionCodes] = {};
     uint32_t items = 0;
     uint64_t extraBits = 0;  // the bits below the leading one of every match position
 
@@ -20,10 +20,10 @@ struct BlockStats {
         ++items;
         const int symbol = ItemSymbol(item);
         ++symbols[symbol];
-        if (symbol >= 256) {
+        if (symbol >= FirstMatchSymbol) {
             const int code = PositionCode(ItemPosition(item));
             ++positions[code];
-            extraBits += static_cast<uint64_t>(PositionExtraBits(code));
+            extraBits += static_cast<uint64_t>(PositionExtraBits(static_cast<uint32_t>(code)));
         }
     }
     void Add(const BlockStats& other);
@@ -31,19 +31,19 @@ struct BlockStats {
 };
 
 struct BlockCode {
-    uint8_t symbolLength[kSymbolCount];
-    uint16_t symbolCode[kSymbolCount];
+    uint8_t symbolLength[SymbolCount];
+    uint16_t symbolCode[SymbolCount];
     int symbolsUsed;
     int singleSymbol;  // the symbol of a one-value symbol code (0 for an empty block)
     int symbolCount;   // symbol lengths written: the trailing zero lengths are dropped
 
-    uint8_t lengthLength[kLengthCodeCount];
-    uint16_t lengthCode[kLengthCodeCount];
+    uint8_t lengthLength[LengthCodeCount];
+    uint16_t lengthCode[LengthCodeCount];
     int lengthsUsed;
     int singleLength;
 
-    uint8_t positionLength[kMaxPositionCodes];
-    uint16_t positionCode[kMaxPositionCodes];
+    uint8_t positionLength[MaxPositionCodes];
+    uint16_t positionCode[MaxPositionCodes];
     int positionsUsed;
     int singlePosition;
 
@@ -79,7 +79,7 @@ uint64_t EstimateBlockBits(const BlockStats& stats, const MethodFormat& format);
 void LengthenEndingBlock(const BitWriter& out, const BlockStats& stats, BlockCode& code,
                          const MethodFormat& format);
 
-// Writes a block: item count, tables, then the items (count of them, at most kMaxBlockItems).
+// Writes a block: item count, tables, then the items (count of them, at most MaxBlockItems).
 void WriteBlock(BitWriter& out, const Item* items, uint32_t count, const BlockCode& code,
                 const MethodFormat& format);
 

@@ -16,7 +16,7 @@ struct PlannedBlock {
 };
 
 void PriceJoin(PlannedBlock& block, const PlannedBlock& next, const MethodFormat& format, BlockStats& scratch) {
-    if (block.stats.items + next.stats.items > kMaxBlockItems) {
+    if (block.stats.items + next.stats.items > MaxBlockItems) {
         block.joinSaving = -1;
         return;
     }

@@ -18,7 +18,7 @@ void Price(const uint32_t* freq, int n, uint32_t* cost) {
     const double totalBits = std::log2(total);
     for (int s = 0; s < n; ++s) {
         const double bits = std::clamp(totalBits - std::log2(static_cast<double>(freq[s]) + 1), 1.0,
-                                       static_cast<double>(kMaxCodeLength));
+                                       static_cast<double>(MaxCodeLength));
         cost[s] = static_cast<uint32_t>(std::lround(bits * kCostUnitsPerBit));
     }
 }
@@ -26,12 +26,12 @@ void Price(const uint32_t* freq, int n, uint32_t* cost) {
 }  // namespace
 
 void CostModel::FromStats(const BlockStats& stats, const MethodFormat& format) {
-    Price(stats.symbols, kSymbolCount, symbol);
+    Price(stats.symbols, SymbolCount, symbol);
     Price(stats.positions, format.positionCodes, positionCode);
     for (int c = 0; c < format.positionCodes; ++c) {
         positionCode[c] += kCostUnitsPerBit * static_cast<uint32_t>(PositionExtraBits(c));
     }
-    for (int c = format.positionCodes; c < kMaxPositionCodes; ++c) positionCode[c] = 1u << 20;
+    for (int c = format.positionCodes; c < MaxPositionCodes; ++c) positionCode[c] = 1u << 20;
 }
 
 }  // namespace codec

@@ -13,8 +13,8 @@ namespace codec {
 inline constexpr uint32_t kCostUnitsPerBit = 16;
 
 struct CostModel {
-    uint32_t symbol[kSymbolCount];
-    uint32_t positionCode[kMaxPositionCodes];  // the code and its extra bits
+    uint32_t symbol[SymbolCount];
+    uint32_t positionCode[MaxPositionCodes];  // the code and its extra bits
 
     void FromStats(const BlockStats& stats, const MethodFormat& format);
 

@@ -25,7 +25,7 @@ int DualHashFinder::FindAll(const uint8_t* window, uint32_t pos, uint32_t limit,
     const uint8_t* here = window + pos;
     if (niceLength > limit) niceLength = limit;
     int found = 0;
-    uint32_t bestLength = kMinMatch - 1;
+    uint32_t bestLength = MatchThreshold - 1;
 
     // The newest position with the same three bytes is the nearest 3-byte match there is.
     uint32_t& slot3 = head3[Hash3(here, kHash3Bits)];

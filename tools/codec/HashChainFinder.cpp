@@ -22,7 +22,7 @@ void HashChainFinder::WalkChain(const uint8_t* window, uint32_t pos, uint32_t li
 
     if (niceLength > limit) niceLength = limit;
     const uint8_t* here = window + pos;
-    uint32_t bestLength = kMinMatch - 1;
+    uint32_t bestLength = MatchThreshold - 1;
     for (int chain = maxChain; candidate != 0 && chain > 0; --chain) {
         const uint32_t at = candidate - 1;
         const uint32_t distance = pos - at;

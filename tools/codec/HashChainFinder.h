@@ -21,7 +21,7 @@ public:
         head[h] = pos + 1;
     }
 
-    // Enters pos and returns its longest match of at least kMinMatch bytes within limit bytes,
+    // Enters pos and returns its longest match of at least MatchThreshold bytes within limit bytes,
     // the nearest of equal length; stops at niceLength or after maxChain candidates.
     Match FindLongest(const uint8_t* window, uint32_t pos, uint32_t limit, int maxChain, uint32_t niceLength);
 

@@ -1,5 +1,7 @@
 #include "tools/codec/HuffmanCode.h"
 
+#include "Coders/LZH/format/CanonicalCode.h"
+
 #include <algorithm>
 #include <array>
 
@@ -63,41 +65,14 @@ int BuildCodeLengths(const uint32_t* freq, int n, int maxLength, uint8_t* length
         depth[k] = static_cast<uint16_t>(depth[parent[k]] + 1);
         if (k < used) ++count[std::min<int>(depth[k], maxLength)];
     }
-    // Clamping made the code overfull: each pass drops one code word of the longest length and
-    // splits the longest shorter word into two, which lowers the Kraft sum by one unit.
-    uint64_t kraft = 0;
-    for (int len = 1; len <= maxLength; ++len) kraft += static_cast<uint64_t>(count[len]) << (maxLength - len);
-    for (; kraft > (uint64_t{1} << maxLength); --kraft) {
-        --count[maxLength];
-        for (int len = maxLength - 1; len >= 1; --len) {
-            if (count[len] != 0) {
-                --count[len];
-                count[len + 1] += 2;
-                break;
-            }
-        }
-    }
+    // Clamping may have made the code overfull.
+    LZHFormat::LimitLengthCounts(count.data(), maxLength);
     // The least frequent symbols get the longest codes.
     int i = 0;
     for (int len = maxLength; len >= 1; --len) {
         for (uint32_t c = 0; c < count[len]; ++c) lengths[sorted[i++]] = static_cast<uint8_t>(len);
     }
     return used;
-}
-
-void AssignCanonicalCodes(const uint8_t* lengths, int n, uint16_t* codes) {
-    std::array<uint32_t, 18> count{};
-    for (int s = 0; s < n; ++s) ++count[lengths[s]];
-    count[0] = 0;
-    std::array<uint32_t, 18> next{};
-    uint32_t code = 0;
-    for (int len = 1; len <= 16; ++len) {
-        code = (code + count[len - 1]) << 1;
-        next[len] = code;
-    }
-    for (int s = 0; s < n; ++s) {
-        codes[s] = lengths[s] != 0 ? static_cast<uint16_t>(next[lengths[s]]++) : 0;
-    }
 }
 
 }  // namespace codec

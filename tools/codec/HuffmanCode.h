@@ -1,4 +1,5 @@
-// Length-limited Huffman codes for the three alphabets of a block, and their canonical values.
+// Length-limited Huffman code lengths for the three alphabets of a block (their canonical values:
+// Coders/LZH/format/CanonicalCode.h).
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,5 @@ namespace codec {
 // length is 0: such a code is written in the single-value form. The result depends only on
 // the frequencies (ties go by symbol number), so equal input gives equal output.
 int BuildCodeLengths(const uint32_t* freq, int n, int maxLength, uint8_t* lengths);
-
-// Canonical code values: the codes of one length are consecutive, in symbol order, and below
-// every longer code's prefix of that length.
-void AssignCanonicalCodes(const uint8_t* lengths, int n, uint16_t* codes);
 
 }  // namespace codec

@@ -12,7 +12,7 @@ constexpr int kFarBitsForThree = 11;
 constexpr int kFarBitsForFour = 14;
 
 bool WorthTaking(const Match& m) {
-    if (m.length < kMinMatch) return false;
+    if (m.length < MatchThreshold) return false;
     const int bits = PositionCode(m.distance - 1);
     if (m.length == 3) return bits <= kFarBitsForThree;
     if (m.length == 4) return bits <= kFarBitsForFour;
@@ -22,13 +22,13 @@ bool WorthTaking(const Match& m) {
 }  // namespace
 
 LazyParser::LazyParser(const MethodFormat& format, const LevelParameters& level)
-    : level(level), finder(format.windowBits, format.MaxDistance()) {}
+    : level(level), finder(format.dictBits, MaxDistance(format)) {}
 
 Match LazyParser::Find(const uint8_t* window, uint32_t pos, uint32_t end) {
-    const uint32_t limit = std::min<uint32_t>(kMaxMatch, end - pos);
-    if (limit < kMinMatch) return {};
+    const uint32_t limit = std::min<uint32_t>(MaxMatch, end - pos);
+    if (limit < MatchThreshold) return {};
     for (; nextInsert < pos; ++nextInsert) {
-        if (end - nextInsert >= kMinMatch) finder.Insert(window, nextInsert);
+        if (end - nextInsert >= MatchThreshold) finder.Insert(window, nextInsert);
     }
     nextInsert = pos + 1;
     Match m = finder.FindLongest(window, pos, limit, level.searchLimit, level.niceLength);
@@ -62,7 +62,7 @@ uint32_t LazyParser::Parse(const uint8_t* window, uint32_t pos, uint32_t segment
 
 void LazyParser::Prime(const uint8_t* window, uint32_t from, uint32_t to, uint32_t end) {
     for (uint32_t q = from; q < to; ++q) {
-        if (end - q >= kMinMatch) finder.Insert(window, q);
+        if (end - q >= MatchThreshold) finder.Insert(window, q);
     }
     nextInsert = to;
 }

@@ -8,7 +8,7 @@ namespace codec {
 namespace {
 
 // The most matches one position can have: one per length.
-constexpr int kMatchesPerPosition = kMaxMatch - kMinMatch + 1;
+constexpr int kMatchesPerPosition = MaxMatch - MatchThreshold + 1;
 // Matches kept per segment on average per position; a segment that needs more ends early.
 constexpr size_t kMatchesPerPositionKept = 8;
 
@@ -17,7 +17,7 @@ constexpr size_t kMatchesPerPositionKept = 8;
 template <class Finder>
 OptimalParser<Finder>::OptimalParser(const MethodFormat& format, const LevelParameters& level,
                                      uint32_t segmentLength)
-    : format(format), level(level), finder(format.windowBits, format.MaxDistance()) {
+    : format(format), level(level), finder(format.dictBits, MaxDistance(format)) {
     firstMatch.resize(segmentLength + 1);
     cost.resize(segmentLength + 1);
     choice.resize(segmentLength + 1);
@@ -33,8 +33,8 @@ uint32_t OptimalParser<Finder>::CollectMatches(const uint8_t* window, uint32_t p
     for (; q < segmentEnd; ++q) {
         if (matchCount + kMatchesPerPosition > matches.size()) break;
         firstMatch[q - pos] = static_cast<uint32_t>(matchCount);
-        const uint32_t limit = std::min<uint32_t>(kMaxMatch, end - q);
-        if (limit < kMinMatch) continue;
+        const uint32_t limit = std::min<uint32_t>(MaxMatch, end - q);
+        if (limit < MatchThreshold) continue;
         if (q < skipUntil) {
             // Inside a match long enough to be taken whole: enter the position, look no further.
             if constexpr (std::is_same_v<Finder, BinaryTreeFinder>) {
@@ -58,8 +58,8 @@ uint32_t OptimalParser<Finder>::CollectMatches(const uint8_t* window, uint32_t p
 template <class Finder>
 void OptimalParser<Finder>::Prime(const uint8_t* window, uint32_t from, uint32_t to, uint32_t end) {
     for (uint32_t q = from; q < to; ++q) {
-        const uint32_t limit = std::min<uint32_t>(kMaxMatch, end - q);
-        if (limit < kMinMatch) continue;
+        const uint32_t limit = std::min<uint32_t>(MaxMatch, end - q);
+        if (limit < MatchThreshold) continue;
         if constexpr (std::is_same_v<Finder, BinaryTreeFinder>) {
             finder.Insert(window, q, limit, level.searchLimit, level.niceLength);
         } else {
@@ -77,7 +77,7 @@ void OptimalParser<Finder>::GreedyStats(const uint8_t* window, uint32_t pos, uin
         if (first != last) {
             const Match& m = matches[last - 1];
             const uint32_t len = std::min(m.length, length - i);
-            if (len >= kMinMatch) {
+            if (len >= MatchThreshold) {
                 stats.Add(MatchItem(static_cast<int>(len), m.distance));
                 i += len;
                 continue;
@@ -95,7 +95,7 @@ void OptimalParser<Finder>::ChooseItems(const uint8_t* window, uint32_t pos, uin
         uint32_t best = model.Literal(window[pos + i]) + cost[i + 1];
         uint32_t bestChoice = 1u << 16;
         const uint32_t remaining = length - i;
-        uint32_t nextLength = kMinMatch;
+        uint32_t nextLength = MatchThreshold;
         for (uint32_t k = firstMatch[i]; k < firstMatch[i + 1] && nextLength <= remaining; ++k) {
             const Match& m = matches[k];
             const uint32_t longest = std::min(m.length, remaining);

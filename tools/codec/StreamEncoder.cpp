@@ -23,7 +23,7 @@ namespace {
 
 // Positions parsed as one segment: the optimal parse's horizon and the grain of the blocks.
 constexpr uint32_t kSegmentLength = 8 * 1024;
-static_assert(kSegmentLength <= kMaxBlockItems, "a chunk always fits in a block");
+static_assert(kSegmentLength <= MaxBlockItems, "a chunk always fits in a block");
 // Readable bytes beyond a piece's data, for the eight-byte compares of the match finders.
 constexpr uint32_t kSlack = 8;
 
@@ -132,28 +132,13 @@ PieceOutput EncodePiece(const MethodFormat& format, const LevelParameters& level
     return output;
 }
 
-// Reads until capacity bytes are in or the source ends; false after a read error.
-bool ReadFull(const Source& source, uint8_t* buffer, size_t capacity, size_t& got, bool& ended) {
-    got = 0;
-    while (got < capacity) {
-        const int64_t n = source(buffer + got, capacity - got);
-        if (n < 0) return false;
-        if (n == 0) {
-            ended = true;
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
-EncodeOutcome EncodeStream(Method method, int levelNumber, const Source& source, const Sink& sink,
+EncodeOutcome EncodeStream(Method method, int levelNumber, const host::ByteReader& source, const host::ByteWriter& sink,
                            unsigned threads) {
     const MethodFormat format = FormatOf(method);
     const LevelParameters level = ParametersOf(levelNumber);
-    const uint32_t windowSize = format.WindowSize();
+    const uint32_t windowSize = format.DictSize();
     EncodeOutcome outcome;
 
     BitWriter out;
@@ -198,7 +183,7 @@ EncodeOutcome EncodeStream(Method method, int levelNumber, const Source& source,
             std::memcpy(piece->bytes.data(), previous.data() + previous.size() - piece->history, piece->history);
         }
         size_t got = 0;
-        if (!ReadFull(source, piece->bytes.data() + piece->history, kPieceSize, got, ended)) {
+        if (host::ReadFull(source, piece->bytes.data() + piece->history, kPieceSize, got, ended) != host::ReadResult::Ok) {
             outcome.readFailed = true;
             failed = true;
             break;

@@ -8,20 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-
+#include "host/ByteStreams.h"
 #include "tools/codec/StreamFormat.h"
 
 namespace codec {
 
-// Fills up to capacity bytes; returns the count, 0 at the end of input, -1 on a read error.
-using Source = std::function<int64_t(uint8_t* buffer, size_t capacity)>;
-// Takes output; returns false to stop (a write error, or a caller that no longer wants it).
-using Sink = std::function<bool(const uint8_t* data, size_t size)>;
-
 struct EncodeOutcome {
     bool ok = false;
-    bool readFailed = false;   // the source returned -1
+    bool readFailed = false;   // the source returned -1 (or more bytes than asked for)
     bool sinkStopped = false;  // the sink returned false
     uint64_t bytesIn = 0;
     uint64_t bytesOut = 0;
@@ -30,9 +24,10 @@ struct EncodeOutcome {
 // Bytes of input per piece.
 inline constexpr uint32_t kPieceSize = 1024 * 1024;
 
-// Reads source to its end and writes the compressed stream to sink, with up to threads pieces
+// Reads source to its end and writes the compressed stream to sink (which returns false to
+// stop: a write error, or a caller that no longer wants it), with up to threads pieces
 // in work at once (1: all on the calling thread).
-EncodeOutcome EncodeStream(Method method, int level, const Source& source, const Sink& sink,
+EncodeOutcome EncodeStream(Method method, int level, const host::ByteReader& source, const host::ByteWriter& sink,
                            unsigned threads = 1);
 
 }  // namespace codec

@@ -98,7 +98,7 @@ void TemporaryArchive::Discard() {
 }
 
 bool OldArchive::Read(const std::string& argument, const std::string& command,
-                      std::string& error) {
+                      bool keepMembers, std::string& error) {
     path = argument;
     mode = NewFileMode();
     struct stat st {};
@@ -123,9 +123,22 @@ bool OldArchive::Read(const std::string& argument, const std::string& command,
 #else
     skip.push_back({st.st_dev, st.st_ino});
 #endif
+    if (st.st_size == 0) return true;
     input = archive::FileInput::Open(path, error);
     if (!input) return false;
     archive::ArchiveReader reader(*input, path);
+    if (!keepMembers) {
+        // Only an archive is replaced: a file that has no first member is no old archive but a
+        // name given by mistake, and stays.
+        OldMember first;
+        const archive::ArchiveReader::Step step = reader.Next(first.header, error);
+        input.reset();
+        if (step == archive::ArchiveReader::Step::Error) {
+            error += " (only an archive is replaced)";
+            return false;
+        }
+        return true;
+    }
     for (;;) {
         OldMember old;
         const archive::ArchiveReader::Step step = reader.Next(old.header, error);

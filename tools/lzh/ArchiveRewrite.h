@@ -50,8 +50,11 @@ public:
     // Reads the archive at argument, if it exists: its members, its mode, its identity. A link
     // to an archive is followed, so the archive is replaced and the link kept. Any fault in the
     // old archive fails, so that nothing of it is dropped by accident. command names the
-    // command in messages ("lzh a").
-    bool Read(const std::string& argument, const std::string& command, std::string& error);
+    // command in messages ("lzh a"). Without keepMembers (lzh c) only the first member is
+    // read, to tell an archive (damaged or not further on) from a file that is none, which
+    // fails. An empty file (as mktemp leaves one) has no members.
+    bool Read(const std::string& argument, const std::string& command, bool keepMembers,
+              std::string& error);
 
     bool Exists() const { return existed; }
     // The path to write: the argument, or the file a link leads to.

@@ -21,8 +21,14 @@ struct Request {
     bool force = false;        // f: overwrite existing files
     bool ignorePaths = false;  // i: extract into the destination without stored directories
     bool store = false;        // z: store files without compression
+    bool verbose = false;      // v: lv is v; a and x list each member as they go
+    bool dryRun = false;       // n: say what would be done, change nothing
+    bool moveFiles = false;    // lzh m, or d glued to a/u: remove the files stored and verified
+    // g: generic members, header level 0 without OS-specific fields. The archive writer reads
+    // it from each new member (NewMember::generic).
+    bool generic = false;
     int headerLevel = -1;      // 0, 1, 2; -1: the command's default
-    int methodDigit = 0;       // o5, o6, o7: the method asked for; 0: the default
+    int methodDigit = 0;       // o5, o6, o7: the method asked for; 0: the default (o5)
     int compressionLevel = 0;  // --level N, --fast (1), --best (9) of o5 and o7; 0: the default
     std::string destination;   // w=DIR, -w DIR, -C DIR; empty: the current directory
     size_t workers = 0;        // jN, -j N: members worked on at once; 0: one per core

@@ -49,12 +49,13 @@ inline constexpr Command kCommands[] = {
     {"a", "ARCHIVE FILE|DIR...", "add files (a member of the same name is replaced)",
      "create ARCHIVE or add to it; directories are taken with their contents, a member of\n"
      "the same name is replaced where it stood; an input that cannot be read is reported\n"
-     "and the others are added (exit status 1)",
+     "and the others are added (exit status 1). Files are compressed as -lh5- (o5) at\n"
+     "level 5 unless told otherwise",
      RunCreate},
     {"x", "ARCHIVE [NAME...]", "extract (all members, or those NAME selects)",
      "extract all members, or those NAME selects (a directory takes its contents; shell\n"
      "patterns such as '*.txt' work), below the destination; existing files are kept\n"
-     "unless -f is given",
+     "unless -f is given (at a terminal you are asked: Yes, No, All or Skip the rest)",
      RunExtract},
     {"l", "ARCHIVE [NAME...]", "list the members",
      "list the members (or those NAME selects): sizes, ratio, method, CRC-16, time, name",
@@ -74,6 +75,15 @@ inline constexpr Command kCommands[] = {
     {"e", "ARCHIVE [NAME...]", "the same as x", "the same as x", RunExtract},
     {"u", "ARCHIVE FILE|DIR...", "add only files newer than their members",
      "the same as a, but a member is replaced only by a newer file", RunCreate},
+    {"c", "ARCHIVE FILE|DIR...", "create a new archive (an old one is replaced)",
+     "the same as a, but the archive is made anew: an old archive of that name is replaced,\n"
+     "once the new one is complete, whatever it held (a file that is no archive is kept)",
+     RunCreate},
+    {"m", "ARCHIVE FILE|DIR...", "move files into the archive",
+     "the same as a, then each file that was stored is read back from the new archive and\n"
+     "removed once its member checks out (size and CRC-16) and the file is unchanged; a\n"
+     "file that could not be added, or changed meanwhile, stays",
+     RunCreate},
     {"d", "ARCHIVE NAME...", "delete members",
      "delete the members NAME selects (a directory takes its contents; shell patterns\n"
      "work); a NAME that selects nothing is reported",

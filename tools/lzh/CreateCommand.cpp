@@ -1,6 +1,7 @@
 // `lzh a [-q] [-0|-1|-2] [-z] [-o5|-o6|-o7] [--level N] ARCHIVE FILE|DIR...`: creates ARCHIVE,
-// or adds to it; -o6 (the default) compresses with the plug-in, -o5 and -o7 with the tool's own
-// codec (tools/codec/). A member
+// or adds to it; -o5 (the default) and -o7 compress with the tool's own codec (tools/codec/),
+// -o6 with the plug-in. `lzh c` makes the archive anew; `lzh m` removes each file once its
+// member is stored and verified (MovedFiles.h); with n nothing is written. A member
 // whose name is added again is replaced where it stood; the other members are copied over as
 // they are. `lzh u` does the same but replaces a member only with a newer file. The new archive
 // replaces the old one only once it is complete (ArchiveRewrite.h).
@@ -32,6 +33,7 @@
 #include "tools/lzh/ArchiveArgument.h"
 #include "tools/lzh/ArchiveRewrite.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/MovedFiles.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
 #include "tools/lzh/Report.h"
@@ -43,8 +45,9 @@ namespace {
 
 // ---- what goes into the new archive ----
 
-archive::NewMember MemberOf(const archive::SourceEntry& entry) {
+archive::NewMember MemberOf(const archive::SourceEntry& entry, bool generic) {
     archive::NewMember member;
+    member.generic = generic;
     member.kind = entry.kind;
     member.permissions = entry.permissions;
     member.modificationTime = entry.modificationTime;
@@ -99,9 +102,10 @@ struct MemberMethod {
 
 MemberMethod MethodOf(const Request& request) {
     MemberMethod how;
-    if (request.methodDigit == 5 || request.methodDigit == 7) {
+    // o5 unless another method is asked for: -lh5- is what every LHA reader knows.
+    if (request.methodDigit != 6) {
         how.ownCodec = true;
-        how.method = request.methodDigit == 5 ? codec::Method::Lh5 : codec::Method::Lh7;
+        how.method = request.methodDigit == 7 ? codec::Method::Lh7 : codec::Method::Lh5;
         if (request.compressionLevel != 0) how.level = request.compressionLevel;
     }
     return how;
@@ -128,6 +132,11 @@ public:
           quiet(request.quiet),
           store(request.store),
           onlyNewer(request.command == "u"),
+          anew(request.command == "c"),
+          dryRun(request.dryRun),
+          moveFiles(request.moveFiles),
+          generic(request.generic),
+          context(context),
           how(MethodOf(request)),
           level(request.headerLevel < 0 ? archive::HeaderLevel::Level2
                                         : static_cast<archive::HeaderLevel>(request.headerLevel)),
@@ -151,6 +160,9 @@ private:
     // The order of the new archive's members.
     std::vector<Placement> Plan(const OldArchive& old,
                                 const std::vector<archive::SourceEntry>& entries) const;
+    // lzh an: the new entries as they would be placed, one line each; nothing is written.
+    void ShowPlan(const std::vector<archive::SourceEntry>& entries,
+                  const std::vector<Placement>& placements) const;
     // Writes the members as placed; false after a failure that stops the run (error says it).
     bool Write(archive::ArchiveWriter& writer, OldArchive& old,
                const std::vector<archive::SourceEntry>& entries,
@@ -183,6 +195,12 @@ private:
     bool quiet;
     bool store;      // every file stored, none compressed
     bool onlyNewer;  // lzh u: a file replaces its member only when it is newer
+    bool anew;       // lzh c: the old archive's members are not kept
+    bool dryRun;     // n: say what would be added, write nothing
+    bool moveFiles;  // lzh m: remove the files stored, once verified
+    bool generic;    // g: members without OS-specific fields
+    const ToolContext& context;
+    std::vector<archive::SourceEntry> stored;  // the entries written, for moveFiles
     MemberMethod how;
     uint64_t totalFileBytes = 0;  // of the files of the run, for CodecThreadsFor
     uint64_t added = 0;     // new members written
@@ -250,7 +268,7 @@ Added Creation::WritePacked(archive::ArchiveWriter& writer, const archive::Sourc
         error = packed.error;
         return packed.status;
     }
-    archive::NewMember member = MemberOf(entry);
+    archive::NewMember member = MemberOf(entry, generic);
     if (!writer.AddPacked(member, packed.facts, *packed.data, error)) {
         error = archive::EscapeForTerminal(entry.path) + ": " + error;
         return Added::Fatal;
@@ -261,7 +279,7 @@ Added Creation::WritePacked(archive::ArchiveWriter& writer, const archive::Sourc
 
 Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
                          bool replacing, std::string& error) {
-    archive::NewMember member = MemberOf(entry);
+    archive::NewMember member = MemberOf(entry, generic);
     if (entry.kind != archive::NewMemberKind::File) {
         if (!writer.AddEntry(member, error)) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
@@ -310,9 +328,15 @@ void Creation::PrintAdded(const archive::SourceEntry& entry, const archive::NewM
 int Creation::Run(const std::string& archiveArgument, const std::vector<std::string>& sources) {
     std::string error;
     OldArchive old;
-    if (!old.Read(archiveArgument, name, error)) {
+    if (!old.Read(archiveArgument, name, !anew, error)) {
         Report(archive::EscapeForTerminal(error) + "; " + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
+    }
+    if (dryRun) {
+        // Not even a temporary file: a dry run works where nothing could be written.
+        const std::vector<archive::SourceEntry> entries = Collect(sources, old.Skip());
+        ShowPlan(entries, Plan(old, entries));
+        return failures == 0 ? kExitOk : kExitFailed;
     }
     TemporaryArchive temporary;
     if (!temporary.Create(old.Path(), error)) {
@@ -342,7 +366,20 @@ int Creation::Run(const std::string& archiveArgument, const std::vector<std::str
         Report(error + "; " + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
     }
+    if (moveFiles && !RemoveMovedFiles(old.Path(), stored, context, name)) ++failures;
     return failures == 0 ? kExitOk : kExitFailed;
+}
+
+void Creation::ShowPlan(const std::vector<archive::SourceEntry>& entries,
+                        const std::vector<Placement>& placements) const {
+    for (const Placement& placement : placements) {
+        if (placement.entry == kNoEntry) continue;
+        const archive::SourceEntry& entry = entries[placement.entry];
+        std::printf("would %s %s%s%s\n", placement.old != nullptr ? "replace" : "add",
+                    archive::EscapeForTerminal(archive::JoinPath(entry.components)).c_str(),
+                    entry.kind == archive::NewMemberKind::Directory ? "/" : "",
+                    moveFiles ? ", then remove it" : "");
+    }
 }
 
 std::vector<archive::SourceEntry> Creation::Collect(const std::vector<std::string>& sources,
@@ -374,7 +411,7 @@ std::vector<archive::SourceEntry> Creation::Collect(const std::vector<std::strin
     // and the size the file has now are tried here; a size found too large later stops the run
     // when the member is written.
     std::erase_if(list.entries, [&](const archive::SourceEntry& entry) {
-        archive::NewMember probe = MemberOf(entry);
+        archive::NewMember probe = MemberOf(entry, generic);
         std::vector<uint8_t> header;
         std::string why;
         if (archive::EncodeHeader(probe, level, header, why)) return false;
@@ -433,7 +470,10 @@ bool Creation::Write(archive::ArchiveWriter& writer, OldArchive& old,
     };
     // The turn of a new entry, written (or failed) as result says.
     auto conclude = [&](const Placement& placement, Added result) {
-        if (result == Added::Yes) ++added;
+        if (result == Added::Yes) {
+            ++added;
+            if (moveFiles) stored.push_back(entries[placement.entry]);
+        }
         if (result == Added::SourceFailed) {
             progress->Above([&] { Report(error + "; not added"); });
             ++failures;
@@ -477,10 +517,10 @@ int RunCreate(const Request& request, const ToolContext& context) {
     if (request.operands.size() < 2) {
         return ReportUsage(request.command, "expects an archive name and the files to add");
     }
-    if (request.compressionLevel != 0 && request.methodDigit != 5 && request.methodDigit != 7) {
+    if (request.compressionLevel != 0 && request.methodDigit == 6) {
         // The plug-in's -lh6- compressor has a single level.
         return ReportUsage(request.command,
-                           "--level, --fast and --best apply to o5 and o7 (for example lzh a -o7 --best)");
+                           "--level, --fast and --best apply to o5 (the default) and o7, not to o6");
     }
     if (IsStandardInput(request.operands.front())) {
         return ReportUsage(request.command, "the archive must be a file, not '-'");

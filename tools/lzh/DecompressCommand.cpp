@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Coders/LZH/format/StreamFormat.h"
 #include "host/StreamDriver.h"
 #include "tools/lzh/CommandLine.h"
 #include "tools/lzh/Commands.h"
@@ -117,7 +118,7 @@ int RunDecompress(const Request& request, const ToolContext& context) {
     }
     const unsigned long long method = request.method;
     const unsigned long long size = request.size;
-    if (!request.hasMethod || method < 4 || method > 7) {
+    if (!request.hasMethod || method < LZHFormat::FirstMethod || method > LZHFormat::LastMethod) {
         return ReportUsage("decompress", "--method N with N from 4 to 7 is required");
     }
     if (!request.hasSize) {

@@ -29,7 +29,7 @@ int RunDelete(const Request& request, const ToolContext&) {
         std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
     std::string error;
     OldArchive old;
-    if (!old.Read(argument, "lzh d", error)) {
+    if (!old.Read(argument, "lzh d", true, error)) {
         Report(archive::EscapeForTerminal(error) + "; " + Outcome(old.Exists(), argument));
         return kExitFailed;
     }

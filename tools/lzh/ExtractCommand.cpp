@@ -22,10 +22,12 @@
 #include "tools/archive/OutputTree.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/ExtractionPlan.h"
 #include "tools/lzh/InterruptCleanup.h"
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/MemberText.h"
+#include "tools/lzh/OverwritePrompt.h"
 #include "tools/lzh/Report.h"
 #include "tools/lzh/Workers.h"
 
@@ -120,6 +122,7 @@ public:
           loop(request.command, context, workers),
           // One per worker, made by the worker at its first file.
           gatherBuffers(workers < 1 ? 1 : workers),
+          prompt(request),
           pipeline(workers, workers * kPendingPerWorker) {}
 
     int Run();
@@ -148,12 +151,18 @@ private:
                 const std::vector<std::string>& notes = {});
     // Directory times and modes, after everything else.
     void FinishDirectories();
+    // After a refusal for an existing entry: whether the user at the terminal wants it
+    // overwritten. One kept by the answer is no failure; its notes are said at once.
+    enum class Answer { NotAsked, Overwrite, Keep };
+    Answer Ask(const archive::MemberHeader& member, const std::string& problem,
+               const std::vector<std::string>& notes);
 
     const Request& request;
     const size_t workers;
     MemberSelection selection;
     MemberLoop loop;
     std::vector<std::vector<uint8_t>> gatherBuffers;
+    OverwritePrompt prompt;
     std::unique_ptr<archive::OutputTree> tree;
     uint64_t failed = 0;
     bool stopped = false;  // the plug-in cannot be loaded: nothing more is done or said
@@ -263,8 +272,13 @@ void Extraction::ExtractLink(const archive::MemberHeader& member,
     }
     std::string problem;
     if (!tree->MakeSymlink(components, member.linkTarget, request.force, problem)) {
-        Settle(member, problem, notes);
-        return;
+        const Answer answer = Ask(member, problem, notes);
+        if (answer == Answer::Keep) return;
+        if (answer == Answer::NotAsked ||
+            !tree->MakeSymlink(components, member.linkTarget, true, problem)) {
+            Settle(member, problem, notes);
+            return;
+        }
     }
     Settle(member, std::string(), notes);
 }
@@ -278,13 +292,18 @@ void Extraction::ExtractFile(const archive::MemberHeader& member,
     }
     std::string problem;
     std::shared_ptr<MarkedFile> marked;
-    {
+    auto begin = [&](bool replace) {
         // An interrupted run leaves no temporary file behind: the file is marked before a
         // signal can end the run.
         InterruptsHeld held;
-        std::shared_ptr<archive::PendingFile> file =
-            tree->BeginFile(components, request.force, problem);
+        std::shared_ptr<archive::PendingFile> file = tree->BeginFile(components, replace, problem);
         if (file) marked = std::make_shared<MarkedFile>(std::move(file));
+    };
+    begin(request.force);
+    if (!marked) {
+        const Answer answer = Ask(member, problem, notes);
+        if (answer == Answer::Keep) return;
+        if (answer == Answer::Overwrite) begin(true);
     }
     if (!marked) {
         Settle(member, problem, notes);
@@ -384,6 +403,17 @@ void Extraction::Settle(const archive::MemberHeader& member, const std::string& 
                         [this, member](Verdict& verdict) { Conclude(member, verdict); });
 }
 
+Extraction::Answer Extraction::Ask(const archive::MemberHeader& member,
+                                   const std::string& problem,
+                                   const std::vector<std::string>& notes) {
+    if (!prompt.Applies(problem)) return Answer::NotAsked;
+    pipeline.Drain();  // the lines of the members before it come first
+    if (stopped) return Answer::NotAsked;
+    if (prompt.Overwrite(ShownName(member))) return Answer::Overwrite;
+    for (const std::string& note : notes) ReportError(loop.ShownArchive() + ": " + note);
+    return Answer::Keep;
+}
+
 void Extraction::FinishDirectories() {
     // Directory times and modes last: writing their contents changed the times, and a mode
     // without write permission would have stopped the contents.
@@ -402,6 +432,7 @@ void Extraction::FinishDirectories() {
 
 int RunExtract(const Request& request, const ToolContext& context) {
     if (request.operands.empty()) return ReportUsage(request.command, "expects an archive name");
+    if (request.dryRun) return ShowExtraction(request, context);
     Extraction extraction(request, context);
     return extraction.Run();
 }

@@ -20,6 +20,7 @@ std::string OsName(uint8_t osId) {
         case '9': return "OS-9";
         case 'K': return "OS-9/68k";
         case 'H': return "Human68K";
+        case ' ': return "LHARK";
         default: break;
     }
     char text[16];

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "tools/archive/NativePath.h"
 
@@ -41,25 +42,45 @@ std::filesystem::path ExecutableDirectory(const std::string& argv0) {
 
 }  // namespace
 
-std::string LocatePlugin(const ToolContext& context) {
-    if (!context.pluginOption.empty()) return context.pluginOption;
+std::vector<std::string> PluginPlaces(const ToolContext& context) {
+    if (!context.pluginOption.empty()) return {context.pluginOption};
     const char* fromEnvironment = std::getenv("LZH_PLUGIN");
-    if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
+    if (fromEnvironment != nullptr && *fromEnvironment != '\0') return {fromEnvironment};
     const std::filesystem::path directory = ExecutableDirectory(context.executablePath);
-    const std::filesystem::path beside = directory / PluginFileName();
+    std::vector<std::string> places{archive::NarrowPath(directory / PluginFileName())};
 #ifdef LZH_INSTALLED_PLUGIN_DIR
     // An installed lzh: the plug-in sits in the library directory, found relative to the
     // executable so that the installed tree can be moved as a whole.
-    std::error_code ec;
-    if (!std::filesystem::exists(beside, ec)) {
-        const std::filesystem::path installed =
-            directory / archive::NativePath(LZH_INSTALLED_PLUGIN_DIR) / PluginFileName();
-        if (std::filesystem::exists(installed, ec)) {
-            return archive::NarrowPath(installed.lexically_normal());
+    places.push_back(archive::NarrowPath(
+        (directory / archive::NativePath(LZH_INSTALLED_PLUGIN_DIR) / PluginFileName())
+            .lexically_normal()));
+#endif
+    return places;
+}
+
+std::string LocatePlugin(const ToolContext& context) {
+    const std::vector<std::string> places = PluginPlaces(context);
+    for (const std::string& place : places) {
+        std::error_code ec;
+        if (std::filesystem::exists(archive::NativePath(place), ec)) return place;
+    }
+    return places.front();
+}
+
+std::string SearchedPlaces(const ToolContext& context) {
+    std::string text;
+    if (!context.pluginOption.empty()) {
+        text = "--plugin " + context.pluginOption;
+    } else {
+        const char* fromEnvironment = std::getenv("LZH_PLUGIN");
+        if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+            text = std::string("LZH_PLUGIN=") + fromEnvironment;
+        } else {
+            text = "no --plugin, LZH_PLUGIN not set";
+            for (const std::string& place : PluginPlaces(context)) text += ", " + place;
         }
     }
-#endif
-    return archive::NarrowPath(beside);
+    return "looked for: " + text;
 }
 
 host::CoderSession* LazySession::Get(std::string& error, size_t worker) {
@@ -68,7 +89,7 @@ host::CoderSession* LazySession::Get(std::string& error, size_t worker) {
         tried = true;
         std::string openError;
         session = host::CoderSession::Open(LocatePlugin(context), openError);
-        if (!session) failure = "cannot use the plug-in: " + openError;
+        if (!session) failure = "cannot use the plug-in: " + openError + " (" + SearchedPlaces(context) + ")";
     }
     if (!session) {
         error = failure;

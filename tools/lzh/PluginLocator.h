@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/CoderSession.h"
 #include "tools/lzh/Commands.h"
@@ -17,8 +18,14 @@ namespace lzh {
 // The file name of the plug-in module on this platform.
 const char* PluginFileName();
 
-// The path to load, following the order above.
+// The path to load, following the order above: the first that exists of PluginPlaces, else
+// the first of them.
 std::string LocatePlugin(const ToolContext& context);
+// The places looked at, in order: the --plugin path alone, else the LZH_PLUGIN path alone,
+// else the module beside the executable and, for an installed lzh, the library directory's.
+std::vector<std::string> PluginPlaces(const ToolContext& context);
+// Every place looked at, for the message when the plug-in cannot be loaded.
+std::string SearchedPlaces(const ToolContext& context);
 
 // Opens the plug-in on first use only, so commands that never decode (listing, stored
 // members) work without it. Keeps the first failure and reports it again on later calls.

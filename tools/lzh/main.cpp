@@ -38,6 +38,12 @@ void PrintHelp(std::FILE* out) {
     std::fprintf(out,
                  "\nLHA style works too: modifiers glued to the command letter, with or without\n"
                  "a '-' in front: lzh xfw=out a.lzh, lzh -a2q a.lzh files, lzh tq a.lzh.\n"
+                 "A glued modifier that does not apply to the command is ignored, as lha does,\n"
+                 "except n with d (it would delete after all) and t (text mode, not offered),\n"
+                 "which are refused; as separate options (-f, --force) they are refused too.\n"
+                 "a, u, c and m write -lh5- members (o5) at level 5 unless told otherwise.\n"
+                 "x and e ask before overwriting a file when standard input and standard error\n"
+                 "are terminals (neither f nor q given); elsewhere an existing file is kept.\n"
                  "ARCHIVE '-' reads the archive from standard input (l, v, t, x, e, p).\n"
                  "\n"
                  "  lzh COMMAND --help   that command's options\n"
@@ -58,7 +64,9 @@ void PrintCommandHelp(const lzh::Command& command) {
         std::printf("\noptions (the letters also glued to the command letter, LHA style):\n%s",
                     options.c_str());
     }
-    std::printf("\n  --plugin PATH     the plug-in module to load\n");
+    std::printf("\n  --plugin PATH     the plug-in module to load (lzh --help says where it is\n"
+                "                    looked for without it)\n"
+                "  -h, --help        this help\n");
 }
 
 }  // namespace

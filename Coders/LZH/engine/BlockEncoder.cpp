@@ -9,16 +9,14 @@
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
 #include <algorithm>
-#include <bit>
+
+#include "Coders/LZH/format/AuxLengths.h"
+#include "Coders/LZH/format/LengthRuns.h"
 
 using namespace LZHFormat;
+using namespace LZHEngine;
 
 namespace {
-
-// Bit length of a match position: 0 for 0, else the number of significant bits.
-uint16_t PositionBitLength(uint16_t position) {
-    return static_cast<uint16_t>(std::bit_width(position));
-}
 
 constexpr uint8_t FirstItemFlag = 0x80;  // flag bit of the first item of a group
 constexpr int GroupSize = 8;
@@ -89,7 +87,7 @@ inline void LZHCoderFrozen::StoreItem(uint16_t symbol, uint16_t position) {
         encoder.itemPos = static_cast<uint16_t>(at + 1);
         return;
     }
-    ++encoder.positionFreq[PositionBitLength(position)];
+    ++encoder.positionFreq[PositionCode(position)];
     encoder.itemPos = static_cast<uint16_t>(at + 3);
     const uint32_t flagAt = encoder.flagPos;
     const auto mask = static_cast<uint8_t>(encoder.flagMask);
@@ -318,8 +316,8 @@ void LZHCoderFrozen::WriteItemsFast() {
             const int symbol = items[readPos] + FirstMatchSymbol;
             const auto position = static_cast<uint16_t>(items[readPos + 1] << 8 | items[readPos + 2]);
             readPos += 3;
-            const uint16_t bits = PositionBitLength(position);
-            const int extraBits = bits >= 2 ? bits - 1 : 0;
+            const int bits = PositionCode(position);
+            const int extraBits = PositionExtraBits(static_cast<uint32_t>(bits));
             const int codeBits = encoder.auxLen[bits];
             const uint64_t value = (static_cast<uint64_t>(encoder.symbolCode[symbol]) << (codeBits + extraBits)) |
                                    (static_cast<uint64_t>(encoder.auxCode[bits]) << extraBits) |
@@ -342,35 +340,12 @@ void LZHCoderFrozen::WriteItemsFast() {
 
 // ------------------------------------------------------------------------------ length code
 
-// Counts how often the symbol-length table will use each length-code symbol; the rules match
-// WriteSymbolLengths, so every symbol that is written has a code.
+// Counts how often the symbol-length table will use each length-code symbol; WriteSymbolLengths
+// writes the same code words (LengthRuns.h), so every symbol that is written has a code.
 void LZHCoderFrozen::CountLengthCodeFrequencies() {
     std::fill_n(encoder.lengthCodeFreq, LengthCodeCount, uint16_t{0});
-    int n = SymbolCount;
-    while (n > 0 && encoder.symbolLen[n - 1] == 0) --n;
-
-    for (int i = 0; i < n;) {
-        const int length = encoder.symbolLen[i++];
-        if (length != 0) {
-            ++encoder.lengthCodeFreq[length + LengthSymbolOffset];
-            continue;
-        }
-        int run = 1;
-        while (i < n && encoder.symbolLen[i] == 0) {
-            ++i;
-            ++run;
-        }
-        if (run < ShortRunMin) {
-            encoder.lengthCodeFreq[ZeroLengthSymbol] = static_cast<uint16_t>(encoder.lengthCodeFreq[ZeroLengthSymbol] + run);
-        } else if (run <= ShortRunMax) {
-            ++encoder.lengthCodeFreq[ShortZeroRunSymbol];
-        } else if (run == ShortRunMax + 1) {
-            ++encoder.lengthCodeFreq[ZeroLengthSymbol];
-            ++encoder.lengthCodeFreq[ShortZeroRunSymbol];
-        } else {
-            ++encoder.lengthCodeFreq[LongZeroRunSymbol];
-        }
-    }
+    ForEachLengthCode(encoder.symbolLen, TrimmedCount(encoder.symbolLen, SymbolCount),
+                      [&](int symbol, int, uint32_t) { ++encoder.lengthCodeFreq[symbol]; });
 }
 
 // ------------------------------------------------------------------------------ WriteSymbolLengths
@@ -394,13 +369,17 @@ enum : int32_t {
 LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
     int32_t step = PopTag();
     if (step == FreshEntry) {
-        encoder.lenCount = SymbolCount;
-        while (encoder.lenCount > 0 && encoder.symbolLen[encoder.lenCount - 1] == 0) --encoder.lenCount;
+        encoder.lenCount = static_cast<int16_t>(TrimmedCount(encoder.symbolLen, SymbolCount));
         step = kSymbolLengthsCount;
     }
 
     auto stop = [&](RoutineResult callee) { return StopAt(step, callee); };
     auto writeLengthCode = [&](int symbol) { return WriteBits(encoder.auxLen[symbol], encoder.auxCode[symbol]); };
+    // The count after the run symbol of the current zero run.
+    auto writeRunCount = [&] {
+        const LengthRun run = ZeroRunCode(encoder.zeroRun);
+        return WriteBits(run.extraWidth, static_cast<uint16_t>(run.extraValue));
+    };
 
     for (;;) {
         switch (step) {
@@ -414,31 +393,27 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
 
         case kSymbolLengthsNext:
             if (encoder.lenIndex >= encoder.lenCount) return Done;
-            encoder.lenValue = encoder.symbolLen[encoder.lenIndex++];
+            encoder.lenValue = encoder.symbolLen[encoder.lenIndex];
             if (encoder.lenValue != 0) {
+                ++encoder.lenIndex;
                 step = kSymbolLengthsLength;
                 break;
             }
-            encoder.zeroRun = 1;
-            while (encoder.lenIndex < encoder.lenCount && encoder.symbolLen[encoder.lenIndex] == 0) {
-                ++encoder.lenIndex;
-                ++encoder.zeroRun;
-            }
-            if (encoder.zeroRun < ShortRunMin) {
+            encoder.zeroRun = static_cast<int16_t>(ZeroRunAt(encoder.symbolLen, encoder.lenIndex, encoder.lenCount));
+            encoder.lenIndex = static_cast<int16_t>(encoder.lenIndex + encoder.zeroRun);
+            if (const LengthRun run = ZeroRunCode(encoder.zeroRun); run.symbol == NoRunSymbol) {
                 encoder.lenValue = 0;
                 step = kSymbolLengthsZero;
-            } else if (encoder.zeroRun <= ShortRunMax) {
-                step = kSymbolLengthsShortRun;
-            } else if (encoder.zeroRun == ShortRunMax + 1) {
-                step = kSymbolLengthsRun19Zero;
-            } else {
+            } else if (run.symbol == LongZeroRunSymbol) {
                 step = kSymbolLengthsLongRun;
+            } else {
+                step = run.singleZeros == 0 ? kSymbolLengthsShortRun : kSymbolLengthsRun19Zero;
             }
             break;
 
         case kSymbolLengthsZero:
             // lenValue counts the code words of the run written so far.
-            if (encoder.lenValue >= encoder.zeroRun) {
+            if (encoder.lenValue >= ZeroRunCode(encoder.zeroRun).singleZeros) {
                 step = kSymbolLengthsNext;
                 break;
             }
@@ -452,9 +427,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
             break;
 
         case kSymbolLengthsShortRunSize:
-            if (const RoutineResult r = WriteBits(ShortRunWidth, static_cast<uint16_t>(encoder.zeroRun - ShortRunMin)); r != Done) {
-                return stop(r);
-            }
+        case kSymbolLengthsRun19Size:
+        case kSymbolLengthsLongRunSize:
+            if (const RoutineResult r = writeRunCount(); r != Done) return stop(r);
             step = kSymbolLengthsNext;
             break;
 
@@ -468,28 +443,13 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteSymbolLengths() {
             step = kSymbolLengthsRun19Size;
             break;
 
-        case kSymbolLengthsRun19Size:
-            // One zero went out alone; the other 18 are a run of the longest short form.
-            if (const RoutineResult r = WriteBits(ShortRunWidth, ShortRunMax - ShortRunMin); r != Done) {
-                return stop(r);
-            }
-            step = kSymbolLengthsNext;
-            break;
-
         case kSymbolLengthsLongRun:
             if (const RoutineResult r = writeLengthCode(LongZeroRunSymbol); r != Done) return stop(r);
             step = kSymbolLengthsLongRunSize;
             break;
 
-        case kSymbolLengthsLongRunSize:
-            if (const RoutineResult r = WriteBits(LongRunWidth, static_cast<uint16_t>(encoder.zeroRun - LongRunMin)); r != Done) {
-                return stop(r);
-            }
-            step = kSymbolLengthsNext;
-            break;
-
         case kSymbolLengthsLength:
-            if (const RoutineResult r = writeLengthCode(encoder.lenValue + LengthSymbolOffset); r != Done) {
+            if (const RoutineResult r = writeLengthCode(LengthSymbol(encoder.lenValue)); r != Done) {
                 return stop(r);
             }
             step = kSymbolLengthsNext;
@@ -522,7 +482,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
     if (step != FreshEntry) {
         RestoreValues(saved());
     } else {
-        while (n > 0 && encoder.auxLen[n - 1] == 0) --n;
+        n = TrimmedCount(encoder.auxLen, n);
         step = kAuxLengthsCount;
     }
     auto stop = [&](RoutineResult callee) { return StopAt(step, callee, saved()); };
@@ -544,16 +504,9 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
             break;
 
         case kAuxLengthsShort:
-            if (const RoutineResult r = WriteBits(ShortAuxLengthWidth, static_cast<uint16_t>(encoder.auxValue)); r != Done) {
-                return stop(r);
-            }
-            step = kAuxLengthsAfterLength;
-            break;
-
         case kAuxLengthsLong: {
-            // auxValue - 3 bits: all ones but the last.
-            const int width = encoder.auxValue - UnaryLengthOffset;
-            if (const RoutineResult r = WriteBits(width, static_cast<uint16_t>((1u << width) - 2)); r != Done) {
+            const AuxLengthField field = AuxLengthCode(encoder.auxValue);
+            if (const RoutineResult r = WriteBits(field.width, static_cast<uint16_t>(field.value)); r != Done) {
                 return stop(r);
             }
             step = kAuxLengthsAfterLength;
@@ -565,7 +518,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::WriteAuxLengths(int n, int countWi
                 step = kAuxLengthsNext;
                 break;
             }
-            while (encoder.auxIndex < special + MaxZeroSkip && encoder.auxLen[encoder.auxIndex] == 0) ++encoder.auxIndex;
+            encoder.auxIndex = static_cast<int16_t>(encoder.auxIndex + ZeroSkipAt(encoder.auxLen, special));
             step = kAuxLengthsZeroSkip;
             break;
 
@@ -610,7 +563,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitPosition(uint16_t p) {
     if (tag != FreshEntry) RestoreValues(saved());
     switch (tag) {
     case FreshEntry:
-        encoder.posBits = PositionBitLength(p);
+        encoder.posBits = static_cast<uint16_t>(PositionCode(p));
         [[fallthrough]];
     case kEmitPositionCode:
         if (const RoutineResult r = WriteBits(encoder.auxLen[encoder.posBits], encoder.auxCode[encoder.posBits]); r != Done) {
@@ -618,8 +571,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::EmitPosition(uint16_t p) {
         }
         [[fallthrough]];
     case kEmitPositionExtraBits:
-        if (encoder.posBits >= 2) {
-            const int extraBits = encoder.posBits - 1;
+        if (const int extraBits = PositionExtraBits(encoder.posBits); extraBits != 0) {
             const auto extra = static_cast<uint16_t>(p & ((1u << extraBits) - 1));
             if (const RoutineResult r = WriteBits(extraBits, extra); r != Done) {
                 return StopAt(kEmitPositionExtraBits, r, saved());

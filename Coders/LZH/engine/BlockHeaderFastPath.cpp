@@ -13,8 +13,10 @@
 
 #include "Coders/LZH/engine/FastBits.h"
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
+#include "Coders/LZH/format/AuxLengths.h"
 
 using namespace LZHFormat;
+using namespace LZHEngine;
 
 namespace {
 
@@ -23,7 +25,7 @@ using LZHFastBits::RefillBits;
 
 // The longest length field of the length and position code tables: the unary form of the
 // longest code length.
-constexpr int MaxAuxFieldBits = MaxCodeLength - UnaryLengthOffset;
+constexpr int MaxAuxFieldBits = AuxLengthWidth(MaxCodeLength);
 // One step of the symbol lengths: a length-code symbol, then at most a long run's count.
 constexpr int MaxSymbolStepBits = MaxCodeLength + LongRunWidth;
 // A refill moves the last byte taken on by at most 7 bytes; the next refill, or the one that
@@ -35,9 +37,6 @@ static_assert(ItemCountWidth <= RefillBits && 2 * SymbolCountWidth <= RefillBits
 static_assert(MaxAuxFieldBits + ZeroSkipWidth <= RefillBits, "a length field and the zero skip after it");
 static_assert(MaxSymbolStepBits <= RefillBits, "a length-code symbol and its run count");
 static_assert(MaxCodeLength <= 32, "a tree walk takes its bits from the accumulator's top half");
-
-// The first bits of a length field: 7 (all ones) opens the unary form of a long length.
-constexpr uint32_t UnaryLengthMark = (1u << ShortAuxLengthWidth) - 1;
 
 struct HeaderBits {
     uint64_t acc;
@@ -81,24 +80,20 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
         if (!b.Refill()) return false;
         const int n = static_cast<int>(b.Take(w));
         if (n == 0) {
-            const uint32_t value = b.Take(w);
-            for (int k = 0; k < m; ++k) decoder.readAuxLen[k] = 0;
-            const LZHDecode::Entry entry =
-                value < static_cast<uint32_t>(m) ? LZHDecode::SymbolEntry(value, 0, kind) : LZHDecode::UnusedEntry;
-            for (int k = 0; k < AuxLookupSize; ++k) decoder.auxLookup[k] = entry;
+            LZHDecode::FillSingleValueTable(b.Take(w), m, decoder.readAuxLen, decoder.auxLookup, AuxLookupSize, kind);
             return true;
         }
         int i = 0;
         while (i < n) {
             if (!b.Refill()) return false;
             int c = static_cast<int>(b.Peek(ShortAuxLengthWidth));
-            if (c == static_cast<int>(UnaryLengthMark)) {
+            if (c == UnaryLengthMark) {
                 // The ones after the mark, as far as the 16 bits of look-ahead reach.
                 const int ones = std::countl_one(b.acc << ShortAuxLengthWidth);
                 c += std::min(ones, LZHDecoderState::LookaheadBits - ShortAuxLengthWidth);
             }
             if (c > MaxCodeLength || i >= MaxAuxLengths) return false;
-            b.Consume(c <= LongestShortAuxLength ? ShortAuxLengthWidth : c - UnaryLengthOffset);
+            b.Consume(AuxLengthWidth(c));
             decoder.readAuxLen[i++] = static_cast<uint16_t>(c);
             if (i == special) {
                 for (uint32_t z = b.Take(ZeroSkipWidth); z > 0; --z) {
@@ -119,11 +114,8 @@ bool LZHCoderFrozen::ReadBlockHeaderFast() {
         if (!b.Refill()) return false;
         const int n = static_cast<int>(b.Take(SymbolCountWidth));
         if (n == 0) {
-            const uint32_t value = b.Take(SymbolCountWidth);
-            std::memset(decoder.readSymbolLen, 0, SymbolCount * sizeof decoder.readSymbolLen[0]);
-            const LZHDecode::Entry entry =
-                value < static_cast<uint32_t>(SymbolCount) ? LZHDecode::SymbolEntry(value, 0) : LZHDecode::UnusedEntry;
-            for (int k = 0; k < (1 << SymbolTableBits); ++k) decoder.symbolLookup[k] = entry;
+            LZHDecode::FillSingleValueTable(b.Take(SymbolCountWidth), SymbolCount, decoder.readSymbolLen,
+                                            decoder.symbolLookup, 1 << SymbolTableBits);
             symbolTableFilled = true;
             return true;
         }

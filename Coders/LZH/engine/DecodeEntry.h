@@ -3,9 +3,10 @@
 // table; the resumable decoding routines and the fast path read the same tables.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
-#include "Coders/LZH/engine/StreamFormat.h"
+#include "Coders/LZH/engine/EngineParameters.h"
 
 namespace LZHDecode {
 
@@ -38,10 +39,8 @@ inline constexpr uint32_t PositionCodeMask = (1u << PositionCodeFieldBits) - 1;
 inline constexpr Entry CombinedFlag = 1u << 30;
 inline constexpr Entry TreeFlag = 1u << 31;
 
-// The extra bits of position code j: j - 1 of them below an implied leading 1, none for 0 and 1.
-constexpr int PositionExtraBits(uint32_t j) { return j > 1 ? static_cast<int>(j) - 1 : 0; }
-// The position a code j stands for before its extra bits are added: 0, 1, 2, 4, 8, ...
-constexpr uint32_t PositionBase(uint32_t j) { return (1u << j) >> 1; }
+using LZHFormat::PositionBase;
+using LZHFormat::PositionExtraBits;
 inline constexpr int MaxExtraBits = PositionExtraBits(LZHFormat::MaxPositionCodes - 1);
 
 static_assert(LZHFormat::MaxCodeLength + MaxExtraBits <= static_cast<int>(LengthMask), "a code and its extra bits fit the length field");
@@ -52,10 +51,10 @@ static_assert(LZHFormat::MaxPositionCodes - 1 <= static_cast<int>(PositionCodeMa
 static_assert(ValueShift + ValueBits <= PositionCodeShift && PositionCodeShift + PositionCodeFieldBits <= ExtraShift &&
                   ExtraShift + ExtraFieldBits <= 30,
               "the fields of a combined entry do not overlap its flag or each other");
-static_assert(LZHFormat::SymbolTableBits + MaxExtraBits <= static_cast<int>(LengthMask),
+static_assert(LZHEngine::SymbolTableBits + MaxExtraBits <= static_cast<int>(LengthMask),
               "a combined entry's symbol code, position code and extra bits fit the length field");
-static_assert(LZHFormat::TreeNodeLimit <= static_cast<int>(ValueMask), "every tree node fits the value field");
-static_assert(LZHFormat::SymbolCount <= LZHFormat::TreeNodeLimit, "symbols lie below the tree nodes");
+static_assert(LZHEngine::TreeNodeLimit <= static_cast<int>(ValueMask), "every tree node fits the value field");
+static_assert(LZHFormat::SymbolCount <= LZHEngine::TreeNodeLimit, "symbols lie below the tree nodes");
 
 // Which symbols carry extra bits after their code: a table of position codes, or none.
 enum class TableKind { Plain, Positions };
@@ -72,6 +71,15 @@ constexpr Entry TreeEntry(uint32_t node) { return TreeFlag | (node << ValueShift
 // whose symbol lies outside the alphabet.
 inline constexpr Entry UnusedEntry = TreeEntry(ValueMask);
 inline constexpr Entry EmptyEntry = 0;
+
+// The table of a one-value code (a count of 0, then the value): every one of its `slots`
+// entries decodes to the value without consuming bits, or to UnusedEntry for a value outside
+// the alphabet of m symbols; the m code lengths become 0.
+inline void FillSingleValueTable(uint32_t value, int m, uint16_t* lengths, Entry* table, int slots,
+                                 TableKind kind = TableKind::Plain) {
+    std::fill_n(lengths, m, uint16_t{0});
+    std::fill_n(table, slots, value < static_cast<uint32_t>(m) ? SymbolEntry(value, 0, kind) : UnusedEntry);
+}
 
 constexpr bool IsTree(Entry e) { return (e & TreeFlag) != 0; }
 constexpr uint32_t ValueOf(Entry e) { return (e >> ValueShift) & ValueMask; }
@@ -98,7 +106,7 @@ inline int WalkTree(Entry e, uint32_t bits, int tableBits, uint32_t alphabet, co
                     const uint16_t* right, int& length) {
     uint32_t v = ValueOf(e);
     for (int bit = tableBits; bit < LZHFormat::MaxCodeLength; ++bit) {
-        if (v >= static_cast<uint32_t>(LZHFormat::TreeNodeLimit)) return -1;
+        if (v >= static_cast<uint32_t>(LZHEngine::TreeNodeLimit)) return -1;
         v = (bits & 0x80000000u) != 0 ? right[v] : left[v];
         bits <<= 1;
         if (v < alphabet) {

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
+#include "Coders/LZH/format/AuxLengths.h"
 
 using namespace LZHFormat;
+using namespace LZHEngine;
 
 namespace {
 
@@ -221,9 +223,6 @@ enum : int32_t {
     kSymbolNextLength,       // the next length-code symbol, or the table once all n are read
 };
 
-// The first bits of a length field: 7 (all ones) opens the unary form of a long length.
-constexpr int UnaryLengthMark = (1 << ShortAuxLengthWidth) - 1;
-
 }  // namespace
 
 // Reads a length or position code table of m lengths with a w-bit count; after the length at
@@ -263,10 +262,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
 
         case kAuxSingleValue: {
             if (const RoutineResult r = GetBits(w, field); r != Done) return StopAt(kAuxSingleValue, r);
-            // A one-symbol code: every item decodes to the value without consuming bits.
-            for (int k = 0; k < m; ++k) decoder.readAuxLen[k] = 0;
-            const LZHDecode::Entry entry = field < m ? LZHDecode::SymbolEntry(field, 0, kind) : LZHDecode::UnusedEntry;
-            for (int k = 0; k < AuxLookupSize; ++k) decoder.auxLookup[k] = entry;
+            LZHDecode::FillSingleValueTable(field, m, decoder.readAuxLen, decoder.auxLookup, AuxLookupSize, kind);
             usable = true;
             return Done;
         }
@@ -289,8 +285,7 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadAuxLengths(int m, int w, int s
 
         case kAuxShortLength:
         case kAuxLongLength: {
-            const int width = c <= LongestShortAuxLength ? ShortAuxLengthWidth : c - UnaryLengthOffset;
-            if (const RoutineResult r = FillBits(width); r != Done) return StopAt(step, r, consuming());
+            if (const RoutineResult r = FillBits(AuxLengthWidth(c)); r != Done) return StopAt(step, r, consuming());
             if (i >= MaxAuxLengths) return Fail(ResultCorruptData);
             decoder.readAuxLen[i++] = static_cast<uint16_t>(c);
             step = i == special ? kAuxZeroCount : kAuxNextLength;
@@ -363,10 +358,8 @@ LZHCoderFrozen::RoutineResult LZHCoderFrozen::ReadSymbolLengths(bool& usable) {
             if (const RoutineResult r = GetBits(SymbolCountWidth, field); r != Done) {
                 return StopAt(kSymbolSingleValue, r);
             }
-            std::memset(decoder.readSymbolLen, 0, SymbolCount * sizeof decoder.readSymbolLen[0]);
-            const LZHDecode::Entry entry =
-                field < SymbolCount ? LZHDecode::SymbolEntry(field, 0) : LZHDecode::UnusedEntry;
-            for (int k = 0; k < (1 << SymbolTableBits); ++k) decoder.symbolLookup[k] = entry;
+            LZHDecode::FillSingleValueTable(field, SymbolCount, decoder.readSymbolLen, decoder.symbolLookup,
+                                            1 << SymbolTableBits);
             usable = true;
             return Done;
         }

@@ -7,6 +7,7 @@
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
 using namespace LZHFormat;
+using namespace LZHEngine;
 
 CoderResult LZHCoderFrozen::PrepareUncompressBuffer(const uint8_t* data, uint32_t length) {
     if (decoder.inputCopy == nullptr) return ResultNotReady;

@@ -28,6 +28,7 @@
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
 using namespace LZHFormat;
+using namespace LZHEngine;
 
 namespace {
 

@@ -19,10 +19,10 @@
 // on the compile-time dictionary constants, allocates nothing and never suspends.
 #include "Coders/LZH/engine/LZHCoderFrozen.h"
 
-#include <bit>
-#include <cstring>
+#include "Coders/LZH/format/MatchLength.h"
 
 using namespace LZHFormat;
+using namespace LZHEngine;
 
 // The per-byte update's bodies go into their callers whatever the compiler's size limits say:
 // a call for each of them costs more than the copies.
@@ -56,29 +56,6 @@ inline bool IsLeafOrRoot(uint32_t node) { return node >= static_cast<uint32_t>(D
 // The current window index of a stored position.
 inline int32_t WindowIndex(int32_t stored, int32_t curPos) {
     return stored >= curPos ? stored - Dict : stored;
-}
-
-// Number of leading bytes, from `from` up to `limit`, in which the strings at a and b agree.
-// Reads stay below index limit of both strings.
-inline int32_t CommonPrefix(const uint8_t* a, const uint8_t* b, int32_t from, int32_t limit) {
-    int32_t n = from;
-    while (n + 8 <= limit) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, a + n, sizeof x);
-        std::memcpy(&y, b + n, sizeof y);
-        const uint64_t diff = x ^ y;
-        if (diff != 0) {
-            if constexpr (std::endian::native == std::endian::little) {
-                return n + (std::countr_zero(diff) >> 3);
-            } else {
-                return n + (std::countl_zero(diff) >> 3);
-            }
-        }
-        n += 8;
-    }
-    while (n < limit && a[n] == b[n]) ++n;
-    return n;
 }
 
 }  // namespace
@@ -215,7 +192,7 @@ AlwaysInline void LZHCoderFrozen::InsertStringBody() {
         at = WindowIndex(at, pos);
 
         // The first `length` bytes are known to agree.
-        length = CommonPrefix(text + pos, text + at, length, limit);
+        length = CommonLength(text + pos, text + at, length, limit);
         if (length < limit) {
             encoder.matchLen = length;
             encoder.matchPos = at;

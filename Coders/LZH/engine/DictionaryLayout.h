@@ -16,11 +16,11 @@
 
 #include <cstdint>
 
-#include "Coders/LZH/engine/StreamFormat.h"
+#include "Coders/LZH/engine/EngineParameters.h"
 
 namespace LZHDictionary {
 
-constexpr uint32_t DictSize = LZHFormat::EncoderDictSize;
+constexpr uint32_t DictSize = LZHEngine::EncoderDictSize;
 
 struct NodeRecord {
     uint16_t parent;    // NIL for a leaf that holds no string; entry 0 is the lookup's sentinel

@@ -6,13 +6,15 @@
 
 #include <algorithm>
 
+#include "Coders/LZH/format/CanonicalCode.h"
+
 using namespace LZHFormat;
+using namespace LZHEngine;
 
 namespace {
 
 // A tree over at most 510 leaves is at most 509 levels deep.
 constexpr int MaxTreeDepth = SymbolCount - 1;
-constexpr uint32_t CompleteKraftSum = 1u << MaxCodeLength;  // 65,536 units of 2^-16
 
 }  // namespace
 
@@ -108,24 +110,8 @@ void LZHCoderFrozen::CountLeafDepths(int node) {
 void LZHCoderFrozen::AssignCodeLengths(int root, uint8_t* lengths) {
     std::fill_n(encoder.depthCount, MaxCodeLength + 1, uint16_t{0});
     CountLeafDepths(root);
-
-    uint32_t total = 0;
-    for (int length = 1; length <= MaxCodeLength; ++length) {
-        total += static_cast<uint32_t>(encoder.depthCount[length]) << (MaxCodeLength - length);
-    }
-    // Leaves deeper than 16 were counted at 16, which overfills the code. Each pass drops one
-    // 16-bit code word and splits the longest shorter word into two one bit longer: the leaf
-    // count stays, the Kraft sum falls by one unit.
-    for (; total > CompleteKraftSum; --total) {
-        --encoder.depthCount[MaxCodeLength];
-        for (int length = MaxCodeLength - 1; length >= 1; --length) {
-            if (encoder.depthCount[length] != 0) {
-                --encoder.depthCount[length];
-                encoder.depthCount[length + 1] = static_cast<uint16_t>(encoder.depthCount[length + 1] + 2);
-                break;
-            }
-        }
-    }
+    // Leaves deeper than 16 were counted at 16, which overfills the code.
+    LimitLengthCounts(encoder.depthCount, MaxCodeLength);
 
     for (int length = MaxCodeLength; length >= 1; --length) {
         for (int c = encoder.depthCount[length]; c > 0; --c) {
@@ -137,14 +123,5 @@ void LZHCoderFrozen::AssignCodeLengths(int root, uint8_t* lengths) {
 // Canonical codes: the codes of one length are consecutive, in ascending symbol order, and
 // shorter codes come first. Unused symbols (length 0) get no code.
 void LZHCoderFrozen::AssignCanonicalCodes(int n, const uint8_t* lengths, uint16_t* codes) {
-    uint16_t start[MaxCodeLength + 2];
-    start[1] = 0;
-    for (int length = 1; length <= MaxCodeLength; ++length) {
-        start[length + 1] = static_cast<uint16_t>((start[length] + encoder.depthCount[length]) * 2);
-    }
-    for (int s = 0; s < n; ++s) {
-        const int length = lengths[s];
-        if (length == 0) continue;
-        codes[s] = start[length]++;
-    }
+    LZHFormat::AssignCanonicalCodes(encoder.depthCount, lengths, n, codes);
 }

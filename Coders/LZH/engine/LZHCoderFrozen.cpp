@@ -5,6 +5,7 @@
 #include <new>
 
 using namespace LZHFormat;
+using namespace LZHEngine;
 
 namespace {
 
@@ -135,11 +136,11 @@ CoderResult LZHCoderFrozen::InitUncompress(CoderBufferInfo* info, uint32_t metho
     // read as some other method.
     if (!IsDecodableMethod(method)) return ResultInvalidArgument;
     ResetEngine();
-    const MethodParameters& params = ParametersOf(method);
-    decoder.decodeDictBits = params.dictBits;
-    decoder.decodePositionWidth = params.positionWidth;
-    decoder.windowSize = params.windowSize;
-    decoder.decodePositionCodes = params.positionCodes;
+    const MethodFormat& format = FormatOf(method);
+    decoder.decodeDictBits = format.dictBits;
+    decoder.decodePositionWidth = format.positionCountWidth;
+    decoder.windowSize = WindowSizeOf(method);
+    decoder.decodePositionCodes = format.positionCodes;
     if (!AllocateDecoderArrays()) return ResultNoEngine;
     decoder.outputPos = 0;
     decoder.producedTotal = 0;

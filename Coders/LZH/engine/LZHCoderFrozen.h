@@ -30,7 +30,7 @@
 #include "Coders/LZH/engine/LZHCoderBase.h"
 #include "Coders/LZH/engine/LZHDecoderState.h"
 #include "Coders/LZH/engine/LZHEncoderState.h"
-#include "Coders/LZH/engine/StreamFormat.h"
+#include "Coders/LZH/engine/EngineParameters.h"
 
 // The input block the host handed over last, shared by both directions: the compressor reads it
 // in place, the decompressor copies it into its own buffer.

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Coders/LZH/engine/DictionaryLayout.h"
-#include "Coders/LZH/engine/StreamFormat.h"
+#include "Coders/LZH/engine/EngineParameters.h"
 
 struct LZHEncoderState {
     // Parameters (fixed)
