@@ -74,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     member.packedSize = input.U32() % (kMaxDataSize + 1);
     member.originalSize = input.Flag() ? input.U64() : input.U32();
     if (member.kind != archive::NewMemberKind::File) member.packedSize = member.originalSize = 0;
+    // As the writer sets it from the file's size before the data: the 64-bit sizes of a level-2
+    // header are there, or not, whatever the sizes come out as.
+    member.largeSizes = member.originalSize > archive::kLargestMemberSize;
     member.crc = static_cast<uint16_t>(input.U16());
     member.modificationTime = static_cast<int64_t>(input.U64() % 0x1'0000'0000ull);
     member.permissions = static_cast<uint16_t>(input.U16() & 07777u);

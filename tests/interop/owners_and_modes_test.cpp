@@ -278,15 +278,15 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, PeersReadOwners,
     ::testing::Values(PeerListing{"-0",
                                   {"-rwsr-xr-x  0 1      4", "-rwxr-s---  0 1234   2345"},
-                                  {"-rwsr-xr-x, owner 1/4\n", "-rwxr-s---, owner 1234/2345\n"}},
+                                  {"-rwsr-xr-x, owner 1/4, names in", "-rwxr-s---, owner 1234/2345, names in"}},
                       PeerListing{"-1",
                                   {"-rwsr-xr-x  0 daemon adm", "-rwxr-s---  0 1234   2345"},
-                                  {"-rwsr-xr-x, owner 1/4 (daemon/adm)\n", "-rwxr-s---, owner 1234/2345\n",
-                                   "-rw-rw-r--, owner 1234/4 (1234/adm)\n"}},
+                                  {"-rwsr-xr-x, owner 1/4 (daemon/adm), names in", "-rwxr-s---, owner 1234/2345, names in",
+                                   "-rw-rw-r--, owner 1234/4 (1234/adm), names in"}},
                       PeerListing{"-2",
                                   {"-rwsr-xr-x  0 daemon adm", "-rwxr-s---  0 1234   2345"},
-                                  {"-rwsr-xr-x, owner 1/4 (daemon/adm)\n", "-rwxr-s---, owner 1234/2345\n",
-                                   "-rw-rw-r--, owner 1234/4 (1234/adm)\n"}}),
+                                  {"-rwsr-xr-x, owner 1/4 (daemon/adm), names in", "-rwxr-s---, owner 1234/2345, names in",
+                                   "-rw-rw-r--, owner 1234/4 (1234/adm), names in"}}),
     [](const ::testing::TestParamInfo<PeerListing>& info) { return std::string("level") + (info.param.level + 1); });
 
 }  // namespace

@@ -64,10 +64,6 @@ PackOutcome Store(std::FILE* source, uint64_t alreadyReported, const ReadProgres
 PackOutcome PackData(std::FILE* source, uint64_t expectedSize, const CompressFunction& compress,
                      const ReadProgress& progress, PackTarget& target, PackedFacts& facts,
                      std::string& error, const char* compressedMethod) {
-    if (expectedSize > kLargestMemberSize) {
-        error = "member too large (4 GiB or more)";
-        return PackOutcome::Failed;
-    }
     if (expectedSize == 0 || !compress) return Store(source, 0, progress, target, facts, error);
 
     Crc16 crc;

@@ -4,6 +4,7 @@
 #include "tools/archive/DosTime.h"
 #include "tools/archive/HeaderLayout.h"
 #include "tools/archive/LittleEndian.h"
+#include "tools/archive/NameCharset.h"
 
 namespace archive {
 
@@ -108,6 +109,40 @@ uint8_t OsIdOf(const NewMember& member) {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
+// The headers that say which character set the names are in: the code page (0x46) of names
+// given in another character set, else on Windows the names again in UTF-16 (0x44, 0x45).
+void AppendNameCharset(std::vector<Extension>& extensions, const NewMember& member) {
+    if (member.codePage != 0) {
+        std::vector<uint8_t> codePage;
+        Put32(codePage, member.codePage);
+        extensions.push_back({kExtCodePage, codePage});
+        return;
+    }
+#ifdef _WIN32
+    // Windows LHA tools take the names from the UTF-16 headers; names given in another
+    // character set (--charset) are left without them. The directory separates its components
+    // as the 8-bit one does, by the unit 0xFFFF in the place of the byte 0xFF (bsdtar refuses
+    // '\\' there). No code-page header goes with them: bsdtar then decodes the UTF-16 names in
+    // that code page and cuts them at their first zero byte ("a.txt" lists as "a").
+    bool valid = IsValidUtf8(StoredName(member));
+    std::string wideDirectory;
+    for (const std::string& component : member.directory) {
+        valid = valid && IsValidUtf8(component);
+        wideDirectory += Utf8ToUtf16Le(component) + "\xFF\xFF";
+    }
+    const std::string name = StoredName(member);
+    if (valid) {
+        const std::string wideName = Utf8ToUtf16Le(name);
+        if (!name.empty()) {
+            extensions.push_back({kExtUnicodeName, {wideName.begin(), wideName.end()}});
+        }
+        if (!wideDirectory.empty()) {
+            extensions.push_back({kExtUnicodeDirectory, {wideDirectory.begin(), wideDirectory.end()}});
+        }
+    }
+#endif
+}
+
 std::vector<Extension> CommonExtensions(const NewMember& member) {
     std::vector<Extension> extensions;
     if (!member.directory.empty()) extensions.push_back({kExtDirectory, DirectoryField(member)});
@@ -120,6 +155,7 @@ std::vector<Extension> CommonExtensions(const NewMember& member) {
             Put32(times, time >> 32);
         }
         extensions.push_back({kExtWindowsTimes, std::move(times)});
+        AppendNameCharset(extensions, member);
         return extensions;
     }
     std::vector<uint8_t> mode;
@@ -141,6 +177,7 @@ std::vector<Extension> CommonExtensions(const NewMember& member) {
         extensions.push_back({kExtUnixGroupName, nameOf(member.groupName, member.groupId)});
         extensions.push_back({kExtUnixUserName, nameOf(member.userName, member.userId)});
     }
+    AppendNameCharset(extensions, member);
     return extensions;
 }
 
@@ -270,6 +307,13 @@ bool EncodeLevel2(const NewMember& member, std::vector<uint8_t>& out, std::strin
         extensions.push_back({kExtFileName, std::vector<uint8_t>(name.begin(), name.end())});
     }
     for (Extension& e : CommonExtensions(member)) extensions.push_back(std::move(e));
+    if (member.largeSizes || member.packedSize > kLargestMemberSize ||
+        member.originalSize > kLargestMemberSize) {
+        std::vector<uint8_t> sizes;
+        Put64(sizes, member.packedSize);
+        Put64(sizes, member.originalSize);
+        extensions.push_back({kExtLargeSizes, sizes});
+    }
 
     size_t total = kLevel2BaseSize;
     for (const Extension& e : extensions) total += e.Size();
@@ -306,8 +350,10 @@ bool EncodeHeader(const NewMember& member, HeaderLevel level, std::vector<uint8_
         error = "method id must have 5 characters";
         return false;
     }
-    if (member.originalSize > kLargestMemberSize || member.packedSize > kLargestMemberSize) {
-        error = "member too large (4 GiB or more)";
+    if (level != HeaderLevel::Level2 &&
+        (member.originalSize > kLargestMemberSize || member.packedSize > kLargestMemberSize)) {
+        error = "member too large for header level " + std::to_string(static_cast<int>(level)) +
+                " (4 GiB or more; level 2 stores it)";
         return false;
     }
     // Readers split the name of a -lhd- member at its first '|' into link name and target; a

@@ -54,19 +54,35 @@ struct NewMember {
     // 0x20) and the time stamps.
     uint8_t msdosAttribute = 0x20;
     WindowsTimes windowsTimes;
+    // Level 2: the sizes also in extended header 0x42 (64 bits each), as they must be from
+    // 4 GiB on. Set it before the data is packed when the file is that large, so that the
+    // header keeps its length whatever the sizes come out as.
+    bool largeSizes = false;
+    // Levels 1 and 2: the Windows code page the names are in, written as extended header 0x46;
+    // 0 for none (names in UTF-8 as given).
+    uint32_t codePage = 0;
 };
 
 // The id a level-0 Unix area stores for an owner beyond 16 bits.
 inline constexpr uint16_t kNoOwnerId = 0xFFFF;
 
-// Levels 0 and 1 store the original and packed (or skip) sizes in 32 bits.
+// Levels 0 and 1 store the original and packed (or skip) sizes in 32 bits; level 2 stores
+// larger sizes in extended header 0x42 (the 32-bit fields then hold the low 32 bits, as
+// MorphOS LhA leaves them).
 inline constexpr uint64_t kLargestMemberSize = 0xFFFFFFFFu;
+
+// Whether a member of originalSize bytes can be stored at this level.
+inline bool FitsLevel(uint64_t originalSize, HeaderLevel level) {
+    return level == HeaderLevel::Level2 || originalSize <= kLargestMemberSize;
+}
 
 // Appends the header of member at the given level to out. The header's length depends only on
 // the member's kind and names, never on its sizes, time or CRC, so a writer may write a header
 // before the data and overwrite it with the final values afterwards. Returns false with a
 // message when the member cannot be written at this level (a name too long for the size
-// fields, a size of 4 GiB or more); out is then unchanged.
+// fields, a size of 4 GiB or more at level 0 or 1); out is then unchanged. At level 2 the
+// length does depend on whether extended header 0x42 is written: sizes of 4 GiB or more, or
+// largeSizes, add it.
 bool EncodeHeader(const NewMember& member, HeaderLevel level, std::vector<uint8_t>& out,
                   std::string& error);
 

@@ -56,6 +56,9 @@ enum ExtendedType : uint8_t {
     kExtMsdosAttribute = 0x40,
     kExtWindowsTimes = 0x41,
     kExtLargeSizes = 0x42,  // 64-bit packed then original size
+    kExtUnicodeName = 0x44,       // file name in UTF-16LE
+    kExtUnicodeDirectory = 0x45,  // directory name in UTF-16LE
+    kExtCodePage = 0x46,          // Windows code page of the 8-bit names, 32 bits
     kExtUnixPermissions = 0x50,
     kExtUnixOwner = 0x51,  // group id, then user id
     kExtUnixGroupName = 0x52,

@@ -2,6 +2,7 @@
 #ifndef _WIN32
 #include "tools/archive/OutputTree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -257,12 +258,24 @@ PendingFile::~PendingFile() {
     ::close(directory);
 }
 
-bool PendingFile::Write(const uint8_t* data, size_t size) {
+namespace {
+
+// The unit of holes: 64 KiB, whole and at multiples of it. Only such blocks are tested, so the
+// test costs one look at the first bytes of a block with data in it. (With 4 KiB blocks, the
+// short runs of zeros of ordinary binaries became holes too, and replacing such files with
+// -f took ext4 about 2 ms more a file.)
+constexpr size_t kHoleBlock = 64 * 1024;
+
+bool AllZero(const uint8_t* data, size_t size) {
+    return data[0] == 0 && data[size - 1] == 0 && std::memcmp(data, data + 1, size - 1) == 0;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size, std::string& error) {
     while (size > 0) {
         ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            writeError = std::string("write error: ") + std::strerror(errno);
+            error = std::string("write error: ") + std::strerror(errno);
             return false;
         }
         data += written;
@@ -271,7 +284,48 @@ bool PendingFile::Write(const uint8_t* data, size_t size) {
     return true;
 }
 
+}  // namespace
+
+bool PendingFile::Write(const uint8_t* data, size_t size) {
+    // Runs of bytes to write go out in one call each; a run of zero blocks only moves the file
+    // offset, before the next run (or, at the end, ftruncate in Commit) makes it a hole.
+    const uint8_t* run = data;
+    size_t runSize = 0;
+    auto writeRun = [&]() {
+        if (runSize == 0) return true;
+        if (skippedZeros != 0) {
+            if (::lseek(fd, static_cast<off_t>(skippedZeros), SEEK_CUR) < 0) {
+                writeError = std::string("write error: ") + std::strerror(errno);
+                return false;
+            }
+            skippedZeros = 0;
+        }
+        const bool ok = WriteAll(fd, run, runSize, writeError);
+        runSize = 0;
+        return ok;
+    };
+    for (size_t at = 0; at < size;) {
+        const size_t piece = std::min<uint64_t>(size - at, kHoleBlock - (length + at) % kHoleBlock);
+        if (piece == kHoleBlock && AllZero(data + at, piece)) {
+            if (!writeRun()) return false;
+            skippedZeros += piece;
+        } else {
+            if (runSize == 0) run = data + at;
+            runSize += piece;
+        }
+        at += piece;
+    }
+    if (!writeRun()) return false;
+    length += size;
+    return true;
+}
+
 bool PendingFile::Commit(const Attributes& attributes, std::string& problem) {
+    // A file that ends in a hole gets its length here.
+    if (skippedZeros != 0 && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        problem = std::string("write error: ") + std::strerror(errno);
+        return false;
+    }
     // The owner first: changing it clears the set-id bits the mode then sets.
     std::string ownerProblem;
     const mode_t keptSetIds = SetOwner(

@@ -41,6 +41,9 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
+    // Appends the bytes. On POSIX, whole aligned blocks of zeros are not written but skipped,
+    // so that they become holes where the file system has them (as cp --sparse=auto makes
+    // them); the file reads the same either way.
     bool Write(const uint8_t* data, size_t size);
     // Why the last Write failed.
     const std::string& WriteError() const { return writeError; }
@@ -66,6 +69,8 @@ private:
     AttributePolicy policy;
     bool committed = false;
     std::string writeError;
+    uint64_t length = 0;       // bytes taken by Write
+    uint64_t skippedZeros = 0;  // zeros at the end not yet written or skipped over
 };
 
 class OutputTree {

@@ -30,6 +30,7 @@ struct SourceEntry {
     bool hasWindowsFacts = false;
     uint8_t msdosAttribute = 0;
     WindowsTimes windowsTimes;
+    uint32_t codePage = 0;  // the Windows code page the components are in; 0: UTF-8 as given
 };
 
 // A file the walk must not pick up (the archive being written and its temporary file).

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/archive/ArchiveNames.h"
 #include "tools/archive/ArchiveReader.h"
 #include "tools/archive/NameComponents.h"
 #include "tools/archive/NativePath.h"
@@ -158,6 +159,14 @@ bool OldArchive::Read(const std::string& argument, bool keepMembers, std::string
         if (step == archive::ArchiveReader::Step::End) break;
         old.key = archive::JoinPath(archive::MakeStoredName(old.header.path).components);
         members.push_back(std::move(old));
+    }
+    archive::ArchiveNames names;
+    for (const OldMember& old : members) names.Survey(old.header);
+    names.Decide();
+    for (OldMember& old : members) {
+        archive::MemberHeader read = old.header;
+        names.Read(read);
+        old.readKey = archive::JoinPath(archive::MakeStoredName(read.path).components);
     }
     return true;
 }

@@ -39,6 +39,9 @@ private:
 struct OldMember {
     archive::MemberHeader header;
     std::string key;  // the stored name that new members and selections are compared with
+    // The name as lzh l shows it, read in its character set (ArchiveNames); selections are
+    // compared with it too.
+    std::string readKey;
 };
 
 // The archive a command changes, as it is before the run.

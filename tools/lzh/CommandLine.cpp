@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/archive/NameCharset.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/Workers.h"
 
@@ -182,6 +183,17 @@ const OptionRule kRules[] = {
      "", [](Request&, const std::string&, std::string& e) {
          e = "text mode (t) is not supported: files are stored and extracted byte for byte";
          return false;
+     }},
+    {0, "--charset", OptionValue::Text, " a u c m x e l v t p ", "--charset NAME",
+     "character set of the member names (cp932, cp437, cp850, latin1, macintosh,\n"
+     "                    utf-8, any name iconv knows); default: as the headers say or guessed",
+     [](Request& r, const std::string& v, std::string& e) {
+         if (!archive::CharsetKnown(v)) {
+             e = "--charset: unknown character set '" + v + "'";
+             return false;
+         }
+         r.charset = v;
+         return true;
      }},
     {'j', "--jobs", OptionValue::Text, " a u c m ", "-j N, jN, --jobs N",
      "threads (default: one per core; 1: one): files are packed side by side, and\n"

@@ -36,6 +36,7 @@ struct Request {
     // unset: as tar, on for root and off for anyone else.
     std::optional<bool> sameOwner;
     std::optional<bool> samePermissions;
+    std::string charset;       // --charset NAME: the character set of member names
 
     bool hasMethod = false;    // decompress --method N
     unsigned long long method = 0;

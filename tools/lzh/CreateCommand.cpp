@@ -22,9 +22,11 @@
 #include "tools/archive/ArchiveWriter.h"
 #include "tools/archive/FilePacker.h"
 #include "tools/archive/HeaderEncoder.h"
+#include "tools/archive/NameCharset.h"
 #include "tools/archive/NameComponents.h"
 #include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/SourceTree.h"
+#include "tools/archive/StoredName.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/codec/Levels.h"
 #include "tools/codec/StreamEncoder.h"
@@ -82,6 +84,7 @@ archive::NewMember MemberOf(const archive::SourceEntry& entry, archive::NewMembe
         const uint64_t time = FileTimeOf(entry.modificationTime);
         member.windowsTimes = {time, time, time};
     }
+    member.codePage = entry.codePage;
     if (entry.kind == archive::NewMemberKind::Directory) {
         member.directory = entry.components;
     } else {
@@ -169,7 +172,8 @@ public:
           how(MethodOf(request)),
           system(SystemOf(request)),
           level(request.headerLevel < 0 ? archive::HeaderLevel::Level2
-                                        : static_cast<archive::HeaderLevel>(request.headerLevel)) {}
+                                        : static_cast<archive::HeaderLevel>(request.headerLevel)),
+          charset(request.charset) {}
 
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
@@ -236,6 +240,7 @@ private:
     uint64_t added = 0;     // new members written
     uint64_t failures = 0;  // inputs not added
     archive::HeaderLevel level;
+    std::string charset;  // --charset: the names are stored in it; empty: as they are (UTF-8)
     std::unique_ptr<ProgressLine> progress;
 };
 
@@ -423,12 +428,24 @@ std::vector<archive::SourceEntry> Creation::Collect(const std::vector<std::strin
         Report(archive::EscapeForTerminal(failure));
         ++failures;
     }
+    // --charset: the names go into the headers in that character set.
+    std::erase_if(list.entries, [&](archive::SourceEntry& entry) {
+        std::string why;
+        if (charset.empty()) return false;
+        if (archive::ConvertStoredName(entry.components, entry.linkTarget, charset, why)) {
+            entry.codePage = archive::CharsetCodePage(charset);  // 0 when it has none
+            return false;
+        }
+        Report(archive::EscapeForTerminal(entry.path) + ": " + why + "; not added");
+        ++failures;
+        return true;
+    });
     // A name that no header of this level can hold (too long, a separator inside it) is an
-    // input that cannot be added, like one that cannot be read: the others still are. Only the
-    // name is tried here; a size found too large stops the run when the member is written.
+    // input that cannot be added, like one that cannot be read: the others still are. The name
+    // and the size the file has now are tried here; a size found too large later stops the run
+    // when the member is written.
     std::erase_if(list.entries, [&](const archive::SourceEntry& entry) {
         archive::NewMember probe = MemberOf(entry, system);
-        probe.originalSize = 0;
         std::vector<uint8_t> header;
         std::string why;
         if (archive::EncodeHeader(probe, level, header, why)) return false;

@@ -240,6 +240,11 @@ void Extraction::Extract(const archive::MemberHeader& member) {
         archive::NamesDestinationItself(member.path)) {
         return;
     }
+    if (loop.NameCollides()) {
+        Settle(member, "read as " + member.nameCharset + ", the name of an earlier member "
+                       "stored as other bytes; not extracted over it");
+        return;
+    }
     archive::ExtractionPath place;
     std::string problem;
     if (!archive::ResolveMemberPath(member.path, place, problem)) {

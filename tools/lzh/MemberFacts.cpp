@@ -19,6 +19,7 @@ std::string OsName(uint8_t osId) {
         case '2': return "OS/2";
         case '9': return "OS-9";
         case 'K': return "OS-9/68k";
+        case 'H': return "Human68K";
         case ' ': return "LHARK";
         default: break;
     }
@@ -78,6 +79,9 @@ std::vector<std::string> MemberFacts(const archive::MemberHeader& member) {
     }
     if (!member.comment.empty()) {
         facts.push_back("comment \"" + archive::EscapeForTerminal(member.comment) + "\"");
+    }
+    if (!member.nameCharset.empty()) {
+        facts.push_back("names in " + member.nameCharset + " (" + member.nameSource + ")");
     }
     return facts;
 }

@@ -18,6 +18,15 @@ bool MemberLoop::Open(const std::string& path, int& exitCode) {
         return false;
     }
     reader = std::make_unique<archive::ArchiveReader>(*input, shown);
+    // The archive is a file (standard input is copied to one when it is not), so the headers
+    // can be read twice: once for the character set, then member by member.
+    archive::ArchiveReader survey(*input, shown);
+    archive::MemberHeader member;
+    std::string ignored;
+    while (survey.Next(member, ignored) == archive::ArchiveReader::Step::Member) {
+        names.Survey(member);
+    }
+    names.Decide();
     return true;
 }
 
@@ -37,6 +46,15 @@ bool MemberLoop::Next(archive::MemberHeader& member) {
     }
     if (step != archive::ArchiveReader::Step::Member) return false;
     ++count;
+    names.Read(member);
+    collides = false;
+    if (member.kind != archive::MemberKind::Directory) {
+        const archive::StoredNames& stored = member.stored;
+        std::string bytes = stored.directory + '\0' + stored.name + '\0' + stored.unicodeDirectory +
+                            '\0' + stored.unicodeName;
+        const auto [earlier, added] = storedAs.emplace(member.path, bytes);
+        collides = !added && earlier->second != bytes;
+    }
     return true;
 }
 

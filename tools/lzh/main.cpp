@@ -102,6 +102,7 @@ int RunTool(int argc, char** argv) {
         return lzh::kExitUsage;
     }
     context.pluginOption = line.plugin;
+    context.charset = line.request.charset;
     return command->run(line.request, context);
 }
 
