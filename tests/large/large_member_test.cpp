@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -37,10 +38,22 @@ char LastByte(const std::string& path) {
     return c;
 }
 
+// Free bytes on the file system of path; the stored case writes an archive of kSize bytes.
+uint64_t FreeBytes(const std::string& path) {
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0) return 0;
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
 class LargeMember : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LargeMember, RoundTripsAtLevelTwoAndExtractsAsHoles) {
     TempDir work;
+    constexpr uint64_t kRoom = kSize + (1ull << 30);
+    if (FreeBytes(work.Path()) < kRoom) {
+        GTEST_SKIP() << "needs " << kRoom / (1 << 20) << " MiB free below " << work.Path()
+                     << " for an archive of a member of 4 GiB + 1";
+    }
     MakeSparseFile(work / "big.img");
     RunOptions inWork;
     inWork.directory = work.Path();
