@@ -91,33 +91,8 @@ exe=$build/tools/lzh.exe
 [ -f "$exe" ] || fail "$exe was not built"
 
 # ---- export and import tables ----
-step "export table of LZH.dll"
-expected="Coder_AddRef Coder_Clone Coder_CompressBuffer Coder_Create Coder_FinalCompress
-Coder_FinalUncompress Coder_FlushCompressBuffer Coder_InitCompress Coder_InitUncompress
-Coder_PrepareCompressBuffer Coder_PrepareUncompressBuffer Coder_QueryCollectionInfo
-Coder_QueryInfo Coder_Release Coder_ShutDown Coder_StartUp Coder_UncompressBuffer"
-exported=$(x86_64-w64-mingw32-objdump -p "$dll" |
-  awk '/^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
-       table && NF == 0 { table = 0 }
-       table { print $NF }' | sort)
-want=$(echo "$expected" | tr ' ' '\n' | sed '/^$/d' | sort)
-if [ "$exported" != "$want" ]; then
-  echo "exported:"; echo "$exported"
-  fail "LZH.dll must export exactly the seventeen Coder_* functions"
-fi
-echo "$(echo "$exported" | wc -l) names, as expected"
-
-# Only DLLs every Windows has: the C and C++ runtimes are linked in.
-check_imports() {
-  local file=$1 imports bad
-  imports=$(x86_64-w64-mingw32-objdump -p "$file" | awk '/DLL Name:/ { print $3 }')
-  bad=$(echo "$imports" | grep -v -i -E '^(kernel32|msvcrt|user32|advapi32|ntdll|ws2_32|shell32|ole32|ucrtbase)\.dll$|^api-ms-win-.*\.dll$' || true)
-  [ -z "$bad" ] || fail "$(basename "$file") imports non-system DLLs: $(echo $bad)"
-  echo "$(basename "$file") imports: $(echo $imports)"
-}
-step "import tables"
-check_imports "$dll"
-check_imports "$exe"
+step "export and import tables"
+"$root/scripts/check-windows-binaries" "$dll" "$exe" || fail "the tables of LZH.dll or lzh.exe are wrong"
 
 # ---- the Wine prefix, made before the tests race for it ----
 # Wine's server ends as soon as its last program has (Debian starts it with -p0). A program
@@ -238,6 +213,61 @@ if [ "$status" -ne 1 ] || ! grep -q 'refused' "$work/linked.err"; then
 fi
 [ -z "$(ls -A "$work/outside")" ] || fail "lzh.exe x wrote through a link in the destination"
 echo "refused, nothing written outside"
+
+step "lzh.exe --version: the version resource of the DLL it loads"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+said=$(run_lzh --version | tr -d '\r')
+# Wine shows the Linux root as drive Z:.
+expected=$(printf 'lzh %s\nplug-in: Z:%s (version %s)' "$version" "$(tr / '\\' <<<"$(dirname "$exe")/LZH.dll")" "$version")
+[ "$said" = "$expected" ] || fail "lzh.exe --version says '$said', expected '$expected'"
+echo "$said" | tail -1
+
+step "lzh.exe a and x: MS-DOS attributes, the Windows OS id and time stamps"
+attrs=$work/attributes
+mkdir -p "$attrs/src"
+for name in readonly hidden system plain; do echo "$name" > "$attrs/src/$name.txt"; done
+# An odd second and an access time of their own: only the Windows time stamps (0x41) hold them
+# at level 1, whose base header has the MS-DOS time.
+touch -m -d @1600000001 "$attrs/src/plain.txt"
+(cd "$attrs" && run_windows attrib +r 'src\readonly.txt' && run_windows attrib +h 'src\hidden.txt' &&
+  run_windows attrib +s 'src\system.txt') >/dev/null || fail "attrib could not set the attributes of the sources"
+# The read-only, hidden and system flags attrib shows for one file, in that order ("" for none).
+shown_flags() {
+  (cd "$attrs" && run_windows attrib "$1") | tr -d '\r' | sed 's/Z:.*//' | tr -cd 'RHS'
+}
+for level in 0 1 2; do
+  archive=$attrs/attributes$level.lzh
+  touch -a -d @1500000000 "$attrs/src/plain.txt"  # reading it may have moved the access time
+  (cd "$attrs" && run_lzh a -q -$level "attributes$level.lzh" src) || fail "lzh.exe a -$level of the attribute tree failed"
+  listing=$(run_lzh v "$archive") || fail "lzh.exe v of its level $level archive failed"
+  for expected in "MS-DOS attribute 0x21" "MS-DOS attribute 0x22" "MS-DOS attribute 0x24"; do
+    grep -q "$expected" <<<"$listing" || fail "lzh.exe a -$level stored no member with $expected: $listing"
+  done
+  if [ "$level" != 0 ]; then
+    grep -q "level $level, Windows NT" <<<"$listing" || fail "lzh.exe a -$level did not write the Windows OS id: $listing"
+    lhasa v "$archive" | grep -q 'WinNT' || fail "lhasa does not see the Windows OS id at level $level"
+    7zz l -slt "$archive" | grep -q 'Host OS = Windows NT' || fail "7zz does not see the Windows OS id at level $level"
+  fi
+  lhasa t "$archive" >/dev/null || fail "lhasa t rejects the level $level attribute archive"
+  bsdtar -tf "$archive" >/dev/null || fail "bsdtar rejects the level $level attribute archive"
+  jlha v "$archive" >/dev/null || fail "jlha rejects the level $level attribute archive"
+  7zz t "$archive" >/dev/null || fail "7zz t rejects the level $level attribute archive"
+  out=out$level
+  (cd "$attrs" && run_lzh x -q "attributes$level.lzh" -C "$out") || fail "lzh.exe x of the level $level attribute archive failed"
+  for pair in readonly:R hidden:H system:S plain:; do
+    name=${pair%%:*} flags=${pair#*:}
+    got=$(shown_flags "$out\\src\\$name.txt")
+    [ "$got" = "$flags" ] || fail "lzh.exe x of level $level gave $name.txt the flags '$got' instead of '$flags'"
+  done
+done
+# -f replaces files extracted before, the read-only one too, and gives them their flags again.
+(cd "$attrs" && run_lzh x -q -f attributes2.lzh -C out0) || fail "lzh.exe x -f over the read-only file failed"
+[ "$(shown_flags 'out0\src\readonly.txt')" = R ] || fail "lzh.exe x -f lost the read-only flag"
+mkdir -p "$attrs/by-bsdtar"
+bsdtar -xf "$attrs/attributes1.lzh" -C "$attrs/by-bsdtar" || fail "bsdtar cannot extract the level 1 attribute archive"
+[ "$(stat -c '%Y %X' "$attrs/by-bsdtar/src/plain.txt")" = "1600000001 1500000000" ] ||
+  fail "the Windows time stamps of level 1 do not hold the file's times: $(stat -c '%Y %X' "$attrs/by-bsdtar/src/plain.txt")"
+echo "attributes, OS id and time stamps stored and read back; lhasa, bsdtar, jlha and 7zz read them"
 
 step "lzh.exe compress and decompress: binary standard input and output"
 traps=$work/src/sub/text-mode-traps.bin

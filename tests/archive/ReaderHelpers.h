@@ -12,6 +12,7 @@ struct ReadResult {
     std::vector<archive::MemberHeader> members;
     bool ended = false;  // reached the end of the archive without an error
     std::string error;
+    std::string leadingDamage;  // the bytes before the first header were a damaged member
 };
 
 inline ReadResult ReadAll(const std::vector<uint8_t>& bytes, const std::string& name = "t.lzh") {
@@ -21,6 +22,7 @@ inline ReadResult ReadAll(const std::vector<uint8_t>& bytes, const std::string& 
     archive::MemberHeader member;
     for (;;) {
         archive::ArchiveReader::Step step = reader.Next(member, result.error);
+        result.leadingDamage = reader.LeadingDamage();
         if (step == archive::ArchiveReader::Step::Member) {
             result.members.push_back(member);
             continue;

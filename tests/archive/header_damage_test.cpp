@@ -56,9 +56,16 @@ TEST_P(DamagedHeaderBits, EveryFlipInTheCheckedPartIsAnError) {
             std::vector<uint8_t> damaged = clean;
             damaged[at] ^= static_cast<uint8_t>(1u << bit);
             const auto result = ReadAll(damaged, "damaged.lzh");
-            EXPECT_FALSE(result.ended) << "byte " << at << " bit " << bit << " not noticed";
-            EXPECT_TRUE(result.members.empty()) << "byte " << at << " bit " << bit;
-            EXPECT_NE(result.error.find("damaged.lzh: "), std::string::npos) << result.error;
+            // Either the reading stops at the damaged header, or it is reported as a damaged
+            // first member and the reading goes on after it; never is it read as a member.
+            const bool stopped = !result.ended;
+            EXPECT_TRUE(stopped || !result.leadingDamage.empty())
+                << "byte " << at << " bit " << bit << " not noticed";
+            for (const auto& member : result.members) {
+                EXPECT_NE(member.headerOffset, 0u) << "byte " << at << " bit " << bit;
+            }
+            const std::string& message = stopped ? result.error : result.leadingDamage;
+            EXPECT_NE(message.find("damaged.lzh: member 1"), std::string::npos) << message;
         }
     }
 }

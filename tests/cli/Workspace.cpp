@@ -113,4 +113,10 @@ bool MakeJlhaArchive(const std::string& dir, const std::string& archive, int lev
     return true;
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 }  // namespace clitest

@@ -25,6 +25,8 @@ void WriteFile(const std::string& path, const std::string& bytes);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);  // without following a final link
+// How many times part stands in text (overlapping ones counted).
+size_t Occurrences(const std::string& text, const std::string& part);
 // Every entry below dir, as relative paths, sorted; links are listed, not followed.
 std::vector<std::string> ListTree(const std::string& dir);
 

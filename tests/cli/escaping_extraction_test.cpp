@@ -60,14 +60,6 @@ protected:
     TempDir work;
 };
 
-size_t Occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 // Absolute names and drives go below the destination with the prefix removed (said once per
 // prefix, as tar does); a ".." that stays inside is resolved, one that climbs is refused.
 TEST_P(EscapingMembers, AbsoluteNamesGoInsideAndClimbingNamesAreRefused) {

@@ -214,7 +214,7 @@ TEST_F(WriteErrors, PrintingIntoAFullDeviceIsOneError) {
         options.stdoutFile = "/dev/full";
         const RunResult result = RunLzh({"p", work / "a.lzh", member}, options);
         EXPECT_TRUE(result.Exited(1)) << result.Describe();
-        EXPECT_EQ(result.err, "lzh: p: cannot write standard output\n");
+        EXPECT_EQ(result.err, "lzh: write error on standard output: No space left on device\n");
     }
 }
 

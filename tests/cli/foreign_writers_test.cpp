@@ -130,6 +130,17 @@ TEST_F(ForeignWriters, MacLhaMembersGiveTheirDataFork) {
     EXPECT_EQ(printed.out, "the data fork\r");
 }
 
+// The MacBinary header holds the name in the archive's bytes (Mac Roman "Café"), which the
+// member's name no longer is once read as UTF-8: the header is still told by it.
+TEST_F(ForeignWriters, MacLhaMemberWithAMacRomanNameGivesItsDataFork) {
+    MemberSpec mac = File(2, "Caf\x8E", MacBinaryData("Caf\x8E", "the data fork\r", ""));
+    mac.osId = 'm';
+    const std::string archive = Archive({mac});
+    const RunResult extracted = RunLzh({"x", archive, "-C", work / "out"});
+    ASSERT_TRUE(extracted.Exited(0)) << extracted.Describe();
+    EXPECT_EQ(ReadFile(work / "out/Café"), "the data fork\r");
+}
+
 // The committed jLHA archives of -lh1-, -lzs- and -lz5-: `lzh t` passes each, `lzh x` gives
 // the inputs back, `lzh l` shows the method.
 TEST_F(ForeignWriters, OlderMethodsFromJlhaAtEveryLevel) {

@@ -282,12 +282,17 @@ TEST_F(ParallelMembers, CreateWritesTheSameArchiveAsOneWorker) {
     EXPECT_TRUE(updated2.Exited(0)) << updated2.Describe();
     EXPECT_NE(updated2.out.find("replaced"), std::string::npos) << updated2.out;
 
-    // A member that cannot be written stops the run where it stands; no archive is left.
+    // A file that no header of the level can hold is reported and left out, whatever the
+    // workers; the others are added.
     std::filesystem::resize_file(std::filesystem::path(source) / "m5.txt", 5ull << 30);
-    const RunResult failed = run(create, "failing", "");
+    std::vector<std::string> levelOne = create;
+    levelOne.push_back("-1");
+    const RunResult failed = run(levelOne, "failing", "");
     EXPECT_TRUE(failed.Exited(1)) << failed.Describe();
-    EXPECT_NE(failed.err.find("m5.txt: member too large"), std::string::npos) << failed.err;
-    EXPECT_FALSE(Exists(made));
+    EXPECT_NE(failed.err.find("m5.txt: member too large for header level 1"), std::string::npos)
+        << failed.err;
+    EXPECT_EQ(failed.out.find("m5.txt"), std::string::npos) << failed.out;
+    EXPECT_TRUE(RunLzh({"t", "-j", "1", made}).Exited(0));
 }
 
 TEST_F(ParallelMembers, AWorkerCountThatIsNotANumberIsAUsageError) {

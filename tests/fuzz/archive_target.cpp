@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzSupport.h"
+#include "tools/archive/ArchiveNames.h"
 #include "tools/archive/ArchiveReader.h"
 #include "tools/archive/Crc16.h"
 #include "tools/archive/MemberDecoder.h"
+#include "tools/archive/NameCharset.h"
 #include "tools/archive/TerminalText.h"
 
 namespace {
@@ -59,6 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         previousEnd = member.dataOffset + member.packedSize;
         CheckPrintable(archive::EscapeForTerminal(member.path), "an escaped name");
         CheckPrintable(archive::EscapeForTerminal(member.linkTarget), "an escaped link target");
+        // Read in the character set chosen from its own names, a member's names come out as
+        // UTF-8 whatever their bytes.
+        archive::ArchiveNames names;
+        names.Survey(member);
+        names.Decide();
+        archive::MemberHeader read = member;
+        names.Read(read);
+        FUZZ_CHECK(kTarget, archive::IsValidUtf8(read.path) && archive::IsValidUtf8(read.linkTarget),
+                   "a name read in its character set is not UTF-8");
 
         archive::Crc16 crc;
         uint64_t delivered = 0;

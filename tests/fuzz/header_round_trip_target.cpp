@@ -1,12 +1,13 @@
 // header round trip: a member as the archive writer describes it (kind, directory components,
-// name, link target, method, sizes, CRC-16, time, permissions) encoded at header level 0, 1 or
-// 2 and read back by the archive reader.
+// name, link target, method, sizes, CRC-16, time, permissions, the system it comes from, owner,
+// MS-DOS attributes) encoded at header level 0, 1 or 2 and read back by the archive reader.
 //
 // Invariants: what the encoder refuses it refuses with a message and without output; what it
 // writes reads back as exactly one member, followed by the end mark, with the same name, kind,
-// link target, method, sizes and CRC-16, the time (to the two seconds of an MS-DOS stamp at
-// level 0) and the permission bits (levels 1 and 2); the header's length does not depend on the
-// sizes, time or CRC-16.
+// link target, method, sizes and CRC-16, the time (to the two seconds of an MS-DOS stamp in a
+// generic or Windows level-0 header), the permission bits and owner wherever the Unix fields
+// are written, and the attributes of Windows members; the header's length does not depend on
+// the sizes, time or CRC-16.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,9 +74,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     member.packedSize = input.U32() % (kMaxDataSize + 1);
     member.originalSize = input.Flag() ? input.U64() : input.U32();
     if (member.kind != archive::NewMemberKind::File) member.packedSize = member.originalSize = 0;
+    // As the writer sets it from the file's size before the data: the 64-bit sizes of a level-2
+    // header are there, or not, whatever the sizes come out as.
+    member.largeSizes = member.originalSize > archive::kLargestMemberSize;
     member.crc = static_cast<uint16_t>(input.U16());
     member.modificationTime = static_cast<int64_t>(input.U64() % 0x1'0000'0000ull);
     member.permissions = static_cast<uint16_t>(input.U16() & 07777u);
+    member.system = static_cast<archive::NewMemberSystem>(input.Byte() % 3);
+    member.hasOwner = input.Flag();
+    member.userId = input.Flag() ? input.U32() : input.U16();
+    member.groupId = input.Flag() ? input.U32() : input.U16();
+    member.userName = input.Text(wideNames ? 255 : 12);
+    member.groupName = input.Text(wideNames ? 255 : 12);
+    member.msdosAttribute = input.Byte();
+    constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    member.windowsTimes.lastWrite =
+        static_cast<uint64_t>(member.modificationTime + kSecondsFrom1601To1970) * 10'000'000u;
 
     std::vector<uint8_t> header = {0xAA};  // the encoder appends; this byte must stay alone
     std::string error;
@@ -133,13 +147,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "the sizes changed");
     FUZZ_CHECK(kTarget, read.crc == member.crc, "the CRC-16 changed");
     FUZZ_CHECK(kTarget, read.level == static_cast<uint8_t>(level), "the header level changed");
-    if (level == archive::HeaderLevel::Level0) {
+    const bool windows = member.system == archive::NewMemberSystem::Windows;
+    const bool unixFields = !windows && (member.system == archive::NewMemberSystem::Unix ||
+                                         level != archive::HeaderLevel::Level0);
+    if (level == archive::HeaderLevel::Level0 && !unixFields) {
         FUZZ_CHECK(kTarget, archive::UnixToDosTime(read.modificationTime) == archive::UnixToDosTime(member.modificationTime),
                    "the time stamp changed");
+        FUZZ_CHECK(kTarget, !read.hasPermissions, "a header without Unix fields came back with a mode");
     } else {
         FUZZ_CHECK(kTarget, read.modificationTime == member.modificationTime, "the time stamp changed");
-        FUZZ_CHECK(kTarget, read.hasPermissions && (read.permissions & 07777u) == member.permissions,
+    }
+    if (windows) {
+        FUZZ_CHECK(kTarget, read.msdosAttribute == (member.msdosAttribute & 0x37),
+                   "the MS-DOS attributes changed");
+        FUZZ_CHECK(kTarget, !read.hasPermissions && !read.hasOwner, "a Windows member came back with Unix fields");
+        if (level != archive::HeaderLevel::Level0) FUZZ_CHECK(kTarget, read.osId == 'W', "the OS id is not Windows");
+    }
+    if (unixFields) {
+        uint16_t permissions = member.permissions;
+        const bool userFits = member.userId <= 0xFFFF;
+        const bool groupFits = member.groupId <= 0xFFFF;
+        if (level == archive::HeaderLevel::Level0 && member.hasOwner) {
+            // The area holds 16-bit ids; a set-id bit is not stored with an id it cannot hold.
+            if (!userFits) permissions &= static_cast<uint16_t>(~04000u);
+            if (!groupFits) permissions &= static_cast<uint16_t>(~02000u);
+            FUZZ_CHECK(kTarget, read.hasOwner && read.userId == (userFits ? member.userId : archive::kNoOwnerId) &&
+                                    read.groupId == (groupFits ? member.groupId : archive::kNoOwnerId),
+                       "the owner ids of the Unix area changed");
+        }
+        FUZZ_CHECK(kTarget, read.hasPermissions && (read.permissions & 07777u) == permissions,
                    "the permission bits changed");
+        if (level != archive::HeaderLevel::Level0) {
+            FUZZ_CHECK(kTarget, read.hasOwner == (member.hasOwner && userFits && groupFits),
+                       "the owner ids were stored when they should not be, or lost");
+            if (read.hasOwner) {
+                FUZZ_CHECK(kTarget, read.userId == member.userId && read.groupId == member.groupId,
+                           "the owner ids changed");
+            }
+            const std::string user = member.userName.empty() ? std::to_string(member.userId) : member.userName;
+            const std::string group = member.groupName.empty() ? std::to_string(member.groupId) : member.groupName;
+            FUZZ_CHECK(kTarget, !member.hasOwner || (read.userName == user && read.groupName == group),
+                       "the owner names changed");
+        }
     }
     return 0;
 }

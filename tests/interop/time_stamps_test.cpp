@@ -1,6 +1,6 @@
-// Modification times that come back wrong: the MS-DOS stamp of level 0 (local time, even
-// seconds, nothing before 1980) and the Unix times of levels 1 and 2, as lhasa, bsdtar and
-// lzh restore them.
+// Modification times that come back wrong: the MS-DOS stamp of generic level-0 members
+// (local time, even seconds, nothing before 1980), the Unix time of the level-0 Unix area and
+// the Unix times of levels 1 and 2, as lhasa, bsdtar and lzh restore them.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -28,7 +28,7 @@ int64_t LocalNewYear1980() {
 
 struct TimeCase {
     const char* label;
-    int level;
+    const char* levelOption;  // -0, -1, -2, or -g (level 0 without the Unix area)
     int64_t fileTime;
     int64_t restored;  // -1: local 1980-01-01 00:00:00
 };
@@ -43,7 +43,7 @@ TEST_P(TimeStamps, RestoredByPeers) {
     WriteFile(dir / "f", "time\n");
     SetModificationTime(dir / "f", c.fileTime);
     const RunResult made =
-        RunTool({LzhTool(), "a", "-q", "-" + std::to_string(c.level), dir / "t.lzh", "f"}, dir.Path());
+        RunTool({LzhTool(), "a", "-q", c.levelOption, dir / "t.lzh", "f"}, dir.Path());
     ASSERT_EQ(made.status, 0) << made.Describe();
     const std::vector<Argv> extractors = {{"lhasa", "xq", dir / "t.lzh"},
                                           {"bsdtar", "-xf", dir / "t.lzh"},
@@ -60,16 +60,18 @@ TEST_P(TimeStamps, RestoredByPeers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, TimeStamps,
-    ::testing::Values(TimeCase{"level0_odd_second", 0, 1600000001, 1600000000},
-                      TimeCase{"level0_before_1980", 0, 100000000, -1},
+    ::testing::Values(TimeCase{"generic_odd_second", "-g", 1600000001, 1600000000},
+                      TimeCase{"generic_before_1980", "-g", 100000000, -1},
                       // 1980 itself is in range: an hour after the first moment, and mid-year.
-                      TimeCase{"level0_early_1980", 0, LocalNewYear1980() + 3602,
+                      TimeCase{"generic_early_1980", "-g", LocalNewYear1980() + 3602,
                                LocalNewYear1980() + 3602},
-                      TimeCase{"level0_mid_1980", 0, 329918400, 329918400},
-                      TimeCase{"level1_odd_second", 1, 1600000001, 1600000001},
-                      TimeCase{"level1_before_1980", 1, 100000000, 100000000},
-                      TimeCase{"level2_odd_second", 2, 1600000001, 1600000001},
-                      TimeCase{"level2_before_1980", 2, 100000000, 100000000}),
+                      TimeCase{"generic_mid_1980", "-g", 329918400, 329918400},
+                      TimeCase{"level0_odd_second", "-0", 1600000001, 1600000001},
+                      TimeCase{"level0_before_1980", "-0", 100000000, 100000000},
+                      TimeCase{"level1_odd_second", "-1", 1600000001, 1600000001},
+                      TimeCase{"level1_before_1980", "-1", 100000000, 100000000},
+                      TimeCase{"level2_odd_second", "-2", 1600000001, 1600000001},
+                      TimeCase{"level2_before_1980", "-2", 100000000, 100000000}),
     [](const ::testing::TestParamInfo<TimeCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -122,10 +122,12 @@ bool ArchiveWriter::AddFile(NewMember& member, std::FILE* source, const Compress
     const uint64_t expectedSize = member.originalSize;  // from the file system, may be stale
     const uint64_t headerOffset = position;
     sourceFailed = false;
-    if (expectedSize > kLargestMemberSize) {
-        error = "member too large (4 GiB or more)";
+    if (!FitsLevel(expectedSize, level)) {
+        error = "member too large for header level " + std::to_string(static_cast<int>(level)) +
+                " (4 GiB or more; level 2 stores it)";
         return false;
     }
+    member.largeSizes = expectedSize > kLargestMemberSize;
 
     // A header of the right length first; it is written again once the facts are known.
     PackedFacts facts;

@@ -7,6 +7,7 @@
 
 #include "tools/archive/Crc16.h"
 #include "tools/archive/HeaderEncoder.h"
+#include "tools/archive/ReadStability.h"
 
 namespace archive {
 
@@ -59,15 +60,10 @@ PackOutcome Store(std::FILE* source, uint64_t alreadyReported, const ReadProgres
     return PackOutcome::Packed;
 }
 
-}  // namespace
-
-PackOutcome PackFile(std::FILE* source, uint64_t expectedSize, const CompressFunction& compress,
+// The packing itself; PackFile looks at the file before and after it.
+PackOutcome PackData(std::FILE* source, uint64_t expectedSize, const CompressFunction& compress,
                      const ReadProgress& progress, PackTarget& target, PackedFacts& facts,
                      std::string& error, const char* compressedMethod) {
-    if (expectedSize > kLargestMemberSize) {
-        error = "member too large (4 GiB or more)";
-        return PackOutcome::Failed;
-    }
     if (expectedSize == 0 || !compress) return Store(source, 0, progress, target, facts, error);
 
     Crc16 crc;
@@ -122,6 +118,32 @@ PackOutcome PackFile(std::FILE* source, uint64_t expectedSize, const CompressFun
         return PackOutcome::Failed;
     }
     return Store(source, bytesRead, progress, target, facts, error);
+}
+
+}  // namespace
+
+PackOutcome PackFile(std::FILE* source, uint64_t expectedSize, const CompressFunction& compress,
+                     const ReadProgress& progress, PackTarget& target, PackedFacts& facts,
+                     std::string& error, const char* compressedMethod) {
+    FileSnapshot before;
+    if (!TakeSnapshot(source, before)) {
+        error = SystemError("cannot look at the file");
+        return PackOutcome::SourceFailed;
+    }
+    const PackOutcome outcome =
+        PackData(source, expectedSize, compress, progress, target, facts, error, compressedMethod);
+    if (outcome != PackOutcome::Packed) return outcome;
+    PauseAfterReading();
+    FileSnapshot after;
+    if (!TakeSnapshot(source, after)) {
+        error = SystemError("cannot look at the file");
+        return PackOutcome::SourceFailed;
+    }
+    if (after != before || facts.originalSize != before.size) {
+        error = "file changed as we read it";
+        return PackOutcome::SourceFailed;
+    }
+    return PackOutcome::Packed;
 }
 
 }  // namespace archive

@@ -51,7 +51,8 @@ private:
 // stream compress writes. progress is told of every byte read, once. error says what failed.
 enum class PackOutcome {
     Packed,
-    SourceFailed,  // reading the file failed: the target holds nothing of use
+    SourceFailed,  // reading the file failed, or its size or time changed while it was read
+                   // ("file changed as we read it"): the target holds nothing of use
     Failed,        // the target could not be written, or the member cannot be packed at all
 };
 PackOutcome PackFile(std::FILE* source, uint64_t expectedSize, const CompressFunction& compress,

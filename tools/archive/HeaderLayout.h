@@ -56,6 +56,9 @@ enum ExtendedType : uint8_t {
     kExtMsdosAttribute = 0x40,
     kExtWindowsTimes = 0x41,
     kExtLargeSizes = 0x42,  // 64-bit packed then original size
+    kExtUnicodeName = 0x44,       // file name in UTF-16LE
+    kExtUnicodeDirectory = 0x45,  // directory name in UTF-16LE
+    kExtCodePage = 0x46,          // Windows code page of the 8-bit names, 32 bits
     kExtUnixPermissions = 0x50,
     kExtUnixOwner = 0x51,  // group id, then user id
     kExtUnixGroupName = 0x52,
@@ -71,6 +74,7 @@ inline constexpr uint8_t kGenericAttribute = 0x20;
 
 // OS ids that change how a header or its data is read.
 inline constexpr uint8_t kOsUnix = 'U';
+inline constexpr uint8_t kOsWindowsNt = 'W';
 inline constexpr uint8_t kOsAmiga = 'A';
 inline constexpr uint8_t kOsMacintosh = 'm';
 // OS-9/68k LHa: its level-2 total size is 2 short of the real one.
@@ -85,5 +89,6 @@ inline constexpr size_t kUnixAreaTime = 2;
 inline constexpr size_t kUnixAreaMode = 6;
 inline constexpr size_t kUnixAreaUserId = 8;
 inline constexpr size_t kUnixAreaGroupId = 10;
+inline constexpr size_t kUnixAreaMinorVersion = 1;
 
 }  // namespace archive::layout

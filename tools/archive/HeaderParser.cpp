@@ -8,6 +8,7 @@
 #include "tools/archive/HeaderLayout.h"
 #include "tools/archive/HexNumber.h"
 #include "tools/archive/LittleEndian.h"
+#include "tools/archive/NameCharset.h"
 
 namespace archive {
 
@@ -52,43 +53,21 @@ std::string WithSlashes(std::string text) {
 
 // What a header carries besides the fields it sets in the member directly.
 struct HeaderFields {
-    std::string rawDirectory;  // '/' between components
-    std::string rawName;
+    std::vector<uint8_t> unicodeDirectory;  // extended header 0x45 as stored (UTF-16LE)
+    size_t directorySeparators = 0;         // 0xFF bytes in extended header 0x02
     size_t crcOffset = 0;  // where the header CRC's data sits in the parsed extended bytes
     bool hasCrc = false;
     bool hasLargeSizes = false;
+    bool hasUnixTime = false;
+    bool hasWindowsTimes = false;
+    uint64_t windowsLastWrite = 0;  // FILETIME: 100 ns since 1601
 };
 
-// Builds path, kind and link target from the stored directory and name.
-void AssignPath(MemberHeader& member, const HeaderFields& fields) {
-    std::string directory = WithSlashes(fields.rawDirectory);
-    // Amiga LhA 1.22 leaves out the final separator of a path header.
-    if (!directory.empty() && directory.back() != '/') directory += '/';
-    std::string full = directory + WithSlashes(fields.rawName);
-    member.kind = MemberKind::File;
-    member.linkTarget.clear();
-    // Some Amiga LhA versions store a directory as an empty -lh0- member with no file name.
-    const bool amigaDirectory = member.osId == kOsAmiga && member.method == "-lh0-" &&
-                                member.originalSize == 0 && fields.rawName.empty() &&
-                                !directory.empty();
-    if (amigaDirectory) member.kind = MemberKind::Directory;
-    if (member.method == "-lhd-") {
-        // "link|target" names a symbolic link, unless the permission field says directory.
-        constexpr uint16_t kTypeMask = 0170000;
-        constexpr uint16_t kTypeDirectory = 0040000;
-        const bool markedDirectory =
-            member.hasPermissions && (member.permissions & kTypeMask) == kTypeDirectory;
-        size_t bar = full.find('|');
-        if (bar != std::string::npos && !markedDirectory) {
-            member.kind = MemberKind::Symlink;
-            member.linkTarget = full.substr(bar + 1);
-            full.resize(bar);
-        } else {
-            member.kind = MemberKind::Directory;
-        }
-    }
-    while (full.size() > 1 && full.back() == '/') full.pop_back();
-    member.path = full;
+// A FILETIME (100 ns since 1601, UTC) in Unix seconds.
+int64_t FromFileTime(uint64_t fileTime) {
+    constexpr uint64_t kTicksPerSecond = 10'000'000;
+    constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    return static_cast<int64_t>(fileTime / kTicksPerSecond) - kSecondsFrom1601To1970;
 }
 
 bool ReadExactly(ArchiveInput& input, uint64_t offset, size_t size, std::vector<uint8_t>& bytes,
@@ -138,13 +117,28 @@ bool ParseExtendedHeaders(const uint8_t* data, size_t size, size_t firstSize, si
                 fields.hasCrc = true;
                 break;
             case kExtFileName:
-                fields.rawName.assign(reinterpret_cast<const char*>(body), bodySize);
+                member.stored.name.assign(reinterpret_cast<const char*>(body), bodySize);
                 break;
             case kExtDirectory:
-                fields.rawDirectory.assign(reinterpret_cast<const char*>(body), bodySize);
-                for (char& c : fields.rawDirectory) {
-                    if (static_cast<uint8_t>(c) == kDirectorySeparator) c = '/';
+                member.stored.directory.assign(reinterpret_cast<const char*>(body), bodySize);
+                fields.directorySeparators = 0;
+                for (char& c : member.stored.directory) {
+                    if (static_cast<uint8_t>(c) != kDirectorySeparator) continue;
+                    c = '/';
+                    ++fields.directorySeparators;
                 }
+                break;
+            case kExtUnicodeName:
+                member.stored.unicodeName = Utf16LeToUtf8(body, bodySize);
+                member.stored.hasUnicodeName = true;
+                break;
+            case kExtUnicodeDirectory:
+                fields.unicodeDirectory.assign(body, body + bodySize);
+                member.stored.hasUnicodeDirectory = true;
+                break;
+            case kExtCodePage:
+                if (!needs(4)) return false;
+                member.stored.codePage = Get32(body);
                 break;
             case kExtComment:
             case kExtAmigaComment:
@@ -171,12 +165,24 @@ bool ParseExtendedHeaders(const uint8_t* data, size_t size, size_t firstSize, si
                 member.userId = Get16(body + 2);
                 member.hasOwner = true;
                 break;
+            case kExtUnixGroupName:
+                member.groupName.assign(reinterpret_cast<const char*>(body), bodySize);
+                break;
+            case kExtUnixUserName:
+                member.userName.assign(reinterpret_cast<const char*>(body), bodySize);
+                break;
             case kExtUnixTime:
                 if (!needs(4)) return false;
                 member.modificationTime = Get32(body);
+                fields.hasUnixTime = true;
+                break;
+            case kExtWindowsTimes:
+                if (!needs(24)) return false;
+                fields.windowsLastWrite = Get64(body + 8);
+                fields.hasWindowsTimes = true;
                 break;
             default:
-                break;  // Windows time stamps, owner names, OS/2 attributes, ...: not needed
+                break;  // OS/2 attributes, ...: not needed
         }
         at += headerSize;
         headerSize = GetSize(data + at - sizeWidth, sizeWidth);
@@ -209,7 +215,7 @@ bool ReadMethod(const std::vector<uint8_t>& header, MemberHeader& member, std::s
 // attribute, name and CRC. Amiga LhA puts a file comment after a NUL in the name field.
 // Returns the base part in header; the size field (level 1: the skip size) in sizeField.
 bool ParseDosBase(ArchiveInput& input, uint64_t offset, const uint8_t* first, size_t fixedSize,
-                  MemberHeader& member, HeaderFields& fields, std::vector<uint8_t>& header,
+                  MemberHeader& member, std::vector<uint8_t>& header,
                   uint32_t& sizeField, std::string& problem) {
     const size_t baseSize = static_cast<size_t>(first[kHeaderSize]) + kSizeFromChecksummed;
     const size_t nameLength = first[kNameLength];
@@ -234,18 +240,19 @@ bool ParseDosBase(ArchiveInput& input, uint64_t offset, const uint8_t* first, si
     member.msdosAttribute = header[kAttribute];
     const std::string nameField(reinterpret_cast<const char*>(&header[kName]), nameLength);
     const size_t nul = nameField.find('\0');
-    fields.rawName = nameField.substr(0, nul);
+    member.stored.name = nameField.substr(0, nul);
     if (nul != std::string::npos) member.comment = nameField.substr(nul + 1);
     member.crc = Get16(&header[CrcAfterName(nameLength)]);
-    AssignPath(member, fields);  // so that a fault found later can name the member
+    AssignPath(member, member.stored.directory, member.stored.name);  // so that a fault found
+                                                                       // later can name the member
     return true;
 }
 
 bool ParseLevel0(ArchiveInput& input, uint64_t offset, const uint8_t* first, MemberHeader& member,
-                 HeaderFields& fields, std::string& problem) {
+                 std::string& problem) {
     std::vector<uint8_t> header;
     uint32_t packedSize = 0;
-    if (!ParseDosBase(input, offset, first, kLevel0FixedSize, member, fields, header, packedSize,
+    if (!ParseDosBase(input, offset, first, kLevel0FixedSize, member, header, packedSize,
                       problem)) {
         return false;
     }
@@ -277,7 +284,7 @@ bool ParseLevel1(ArchiveInput& input, uint64_t offset, const uint8_t* first, Mem
                  HeaderFields& fields, std::string& problem) {
     std::vector<uint8_t> header;
     uint32_t skipSize = 0;
-    if (!ParseDosBase(input, offset, first, kLevel1FixedSize, member, fields, header, skipSize,
+    if (!ParseDosBase(input, offset, first, kLevel1FixedSize, member, header, skipSize,
                       problem)) {
         return false;
     }
@@ -326,6 +333,11 @@ bool ParseLevel1(ArchiveInput& input, uint64_t offset, const uint8_t* first, Mem
         if (!CheckHeaderCrc(whole, baseSize + fields.crcOffset, problem)) return false;
     }
     if (!fields.hasLargeSizes) member.packedSize = skipSize - extended.size();
+    // The base header's MS-DOS time is local and to two seconds: a Unix or Windows time stamp
+    // says it better.
+    if (!fields.hasUnixTime && fields.hasWindowsTimes) {
+        member.modificationTime = FromFileTime(fields.windowsLastWrite);
+    }
     member.headerSize = baseSize + extended.size();
     return true;
 }
@@ -415,6 +427,38 @@ bool ParseLevel3(ArchiveInput& input, uint64_t offset, const uint8_t* first, siz
 
 }  // namespace
 
+void AssignPath(MemberHeader& member, const std::string& storedDirectory,
+                const std::string& storedName) {
+    std::string directory = WithSlashes(storedDirectory);
+    // Amiga LhA 1.22 leaves out the final separator of a path header.
+    if (!directory.empty() && directory.back() != '/') directory += '/';
+    std::string full = directory + WithSlashes(storedName);
+    member.kind = MemberKind::File;
+    member.linkTarget.clear();
+    // Some Amiga LhA versions store a directory as an empty -lh0- member with no file name.
+    const bool amigaDirectory = member.osId == kOsAmiga && member.method == "-lh0-" &&
+                                member.originalSize == 0 && storedName.empty() &&
+                                !directory.empty();
+    if (amigaDirectory) member.kind = MemberKind::Directory;
+    if (member.method == "-lhd-") {
+        // "link|target" names a symbolic link, unless the permission field says directory.
+        constexpr uint16_t kTypeMask = 0170000;
+        constexpr uint16_t kTypeDirectory = 0040000;
+        const bool markedDirectory =
+            member.hasPermissions && (member.permissions & kTypeMask) == kTypeDirectory;
+        size_t bar = full.find('|');
+        if (bar != std::string::npos && !markedDirectory) {
+            member.kind = MemberKind::Symlink;
+            member.linkTarget = full.substr(bar + 1);
+            full.resize(bar);
+        } else {
+            member.kind = MemberKind::Directory;
+        }
+    }
+    while (full.size() > 1 && full.back() == '/') full.pop_back();
+    member.path = full;
+}
+
 bool IsMethodId(const uint8_t* p) {
     auto alnum = [](uint8_t c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -462,7 +506,7 @@ HeaderParse ParseHeader(ArchiveInput& input, uint64_t offset, MemberHeader& memb
     HeaderFields fields;
     bool parsed = false;
     switch (level) {
-        case 0: parsed = ParseLevel0(input, offset, first, member, fields, problem); break;
+        case 0: parsed = ParseLevel0(input, offset, first, member, problem); break;
         case 1: parsed = ParseLevel1(input, offset, first, member, fields, problem); break;
         case 2: parsed = ParseLevel2(input, offset, first, member, fields, problem); break;
         case 3: parsed = ParseLevel3(input, offset, first, got, member, fields, problem); break;
@@ -472,8 +516,32 @@ HeaderParse ParseHeader(ArchiveInput& input, uint64_t offset, MemberHeader& memb
     }
     if (!parsed) return HeaderParse::Fault;
 
+    // The UTF-16 directory separates its components as the 8-bit one does (the unit 0xFFFF,
+    // or U+00FF, in the place of each 0xFF) or with '\\' or '/'. U+00FF is a separator only
+    // where the 8-bit directory has as many 0xFF bytes, or there is no 8-bit directory: it is
+    // also the letter ÿ. 0xFFFF is no character at all.
+    if (member.stored.hasUnicodeDirectory) {
+        std::vector<uint8_t>& units = fields.unicodeDirectory;
+        for (size_t at = 0; at + 1 < units.size(); at += 2) {
+            if (units[at] == 0xFF && units[at + 1] == 0xFF) units[at] = '/', units[at + 1] = 0;
+        }
+        std::string directory = Utf16LeToUtf8(units.data(), units.size());
+        const std::string letter = "\xC3\xBF";  // U+00FF
+        size_t letters = 0;
+        for (size_t at = directory.find(letter); at != std::string::npos;
+             at = directory.find(letter, at + 2)) {
+            ++letters;
+        }
+        if (letters != 0 && (member.stored.directory.empty() || letters == fields.directorySeparators)) {
+            for (size_t at = directory.find(letter); at != std::string::npos;
+                 at = directory.find(letter, at + 1)) {
+                directory.replace(at, 2, "/");
+            }
+        }
+        member.stored.unicodeDirectory = std::move(directory);
+    }
     // Again now that every field is known (the permission field tells links from directories).
-    AssignPath(member, fields);
+    AssignPath(member, member.stored.directory, member.stored.name);
     member.dataOffset = offset + member.headerSize;
     if (member.dataOffset > archiveSize || member.packedSize > archiveSize - member.dataOffset) {
         const uint64_t left = member.dataOffset > archiveSize ? 0 : archiveSize - member.dataOffset;

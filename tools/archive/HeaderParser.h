@@ -20,6 +20,11 @@ enum class HeaderParse { Member, End, Fault };
 HeaderParse ParseHeader(ArchiveInput& input, uint64_t offset, MemberHeader& member,
                         std::string& problem);
 
+// Builds member.path, kind and linkTarget from a directory and a file name ('/' or '\\'
+// between directory components): the parser does it with the stored bytes, ArchiveNames again
+// with the names read in their character set.
+void AssignPath(MemberHeader& member, const std::string& directory, const std::string& name);
+
 // A method id has the shape "-" "l" letter-or-digit letter-or-digit "-" ("-lh5-", "-lzs-"),
 // or is one of PMarc's "-pm?-" ("-pm0-", "-pm2-"; not "-pms-", which marks its self-extractor).
 bool IsMethodId(const uint8_t* p);

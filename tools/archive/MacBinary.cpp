@@ -49,10 +49,12 @@ bool ParseMacBinaryHeader(const uint8_t* header, const MemberHeader& member,
     }
     const size_t nameLength = header[kNameLength];
     if (nameLength == 0 || kName + nameLength > kNameEnd) return false;
-    const std::string name = FileNameOf(member.path);
-    if (name.size() != nameLength || std::memcmp(header + kName, name.data(), nameLength) != 0) {
-        return false;
-    }
+    // The MacBinary header holds the name as the archive stores it, in the same bytes; the
+    // member's path may have been read in another character set since.
+    auto matches = [&](const std::string& name) {
+        return name.size() == nameLength && std::memcmp(header + kName, name.data(), nameLength) == 0;
+    };
+    if (!matches(FileNameOf(member.path)) && !matches(FileNameOf(member.stored.name))) return false;
     for (size_t at = kName + nameLength; at < kNameEnd; ++at) {
         if (header[at] != 0) return false;
     }

@@ -28,6 +28,21 @@ struct MacBinaryForks {
     uint64_t resourceLength = 0;
 };
 
+// The names as the header stores them, before they are read in a character set (see
+// ArchiveNames.h).
+struct StoredNames {
+    // 8-bit bytes of the directory (0xFF separators already '/'; '\\' left as stored) and the
+    // file name (level 0/1: the name field up to a NUL).
+    std::string directory;
+    std::string name;
+    // From extended headers 0x44 and 0x45, in UTF-8; separators of the directory as '/'.
+    bool hasUnicodeName = false;
+    bool hasUnicodeDirectory = false;
+    std::string unicodeName;
+    std::string unicodeDirectory;
+    uint32_t codePage = 0;  // extended header 0x46: the Windows code page of the 8-bit names
+};
+
 struct MemberHeader {
     // The 5-byte method id, e.g. "-lh5-"; "-lk7-" for LHARK's variant of -lh7-, which its
     // header calls -lh7-.
@@ -38,10 +53,15 @@ struct MemberHeader {
     uint8_t level = 0;
     uint8_t osId = 0;
 
-    // The name as stored, directory included, with '/' between components ("d/s/b"); for a
-    // directory without the trailing '/'. Raw bytes from the archive: not yet checked for
-    // absolute paths or "..".
+    // The name, directory included, with '/' between components ("d/s/b"); for a directory
+    // without the trailing '/'. As the parser leaves it, the stored bytes; once ArchiveNames
+    // has read it in its character set, UTF-8. Not yet checked for absolute paths or "..".
     std::string path;
+    StoredNames stored;
+    // The character set path, linkTarget and comment were read in ("CP932"); empty while they
+    // are the stored bytes. nameSource says what chose it, for lzh v.
+    std::string nameCharset;
+    std::string nameSource;
     MemberKind kind = MemberKind::File;
     std::string linkTarget;  // for a symbolic link ("path|target" in the archive)
 
@@ -51,6 +71,10 @@ struct MemberHeader {
     bool hasOwner = false;
     uint16_t userId = 0;
     uint16_t groupId = 0;
+    // Owner names (extended headers 0x52 and 0x53); raw bytes from the archive, empty when
+    // not stored.
+    std::string userName;
+    std::string groupName;
     uint8_t msdosAttribute = 0;
     // The file comment: extended header 0x3F or 0x71, what Amiga LhA stores after a NUL in
     // a level-0/1 name, or PMarc's level-0 extension area. Raw bytes from the archive.

@@ -56,6 +56,14 @@ bool ResolveMemberPath(const std::string& path, ExtractionPath& result, std::str
     return true;
 }
 
+bool NamesDestinationItself(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return false;
+    for (const std::string& part : SplitComponents(path.substr(AbsolutePrefixLength(path)))) {
+        if (!part.empty() && part != ".") return false;
+    }
+    return true;
+}
+
 bool LinkStaysInside(const std::vector<std::string>& linkComponents, const std::string& target,
                      std::string& problem) {
     if (target.empty()) {

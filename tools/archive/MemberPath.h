@@ -26,6 +26,12 @@ struct ExtractionPath {
 // left.
 bool ResolveMemberPath(const std::string& path, ExtractionPath& result, std::string& problem);
 
+// Whether path names the extraction directory itself: nothing is left of it once the prefix
+// that makes it absolute, empty and "." components are taken off ("", ".", "/", "./"). LHa for
+// UNIX and OS-9/68k LHA store the archive's top directory as such a directory member: there is
+// nothing to make for it.
+bool NamesDestinationItself(const std::string& path);
+
 // Whether a symbolic link at linkComponents (below the root) whose content is target resolves,
 // taken literally, to a place inside the root. False with problem set when it does not.
 bool LinkStaysInside(const std::vector<std::string>& linkComponents, const std::string& target,

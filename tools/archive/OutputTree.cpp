@@ -2,6 +2,7 @@
 #ifndef _WIN32
 #include "tools/archive/OutputTree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "tools/archive/OutputTreeParts.h"
+#include "tools/archive/OwnerNames.h"
 #include "tools/archive/TerminalText.h"
 
 namespace archive {
@@ -33,21 +35,72 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-mode_t ModeFor(const Attributes& attributes, mode_t fallback) {
-    const mode_t wanted = attributes.hasPermissions ? (attributes.permissions & 0777u) : fallback;
-    return wanted & ~CurrentUmask();
+// The entry's stored owner as ids of this system: by name where one is stored and known here,
+// else by number; -1 (left as it is) for a user or group the member does not name.
+void StoredOwner(const Attributes& attributes, uid_t& user, gid_t& group) {
+    user = static_cast<uid_t>(-1);
+    group = static_cast<gid_t>(-1);
+    uint32_t id = 0;
+    if (FindUserId(attributes.userName, id)) {
+        user = static_cast<uid_t>(id);
+    } else if (attributes.hasOwnerIds) {
+        user = static_cast<uid_t>(attributes.userId);
+    }
+    if (FindGroupId(attributes.groupName, id)) {
+        group = static_cast<gid_t>(id);
+    } else if (attributes.hasOwnerIds) {
+        group = static_cast<gid_t>(attributes.groupId);
+    }
+}
+
+// Gives the entry its stored owner when the policy asks for it: change(user, group) does it
+// (fchown on the file, or fchownat on a link's name). Returns the set-id bits that may stay:
+// S_ISUID when the user was set as stored, S_ISGID when the group was. A failure is said in
+// problem; the entry stays as it is.
+template <typename Change>
+mode_t SetOwner(const AttributePolicy& policy, const Attributes& attributes, Change change,
+                std::string& problem) {
+    if (!policy.restoreOwner) return 0;
+    uid_t user;
+    gid_t group;
+    StoredOwner(attributes, user, group);
+    if (user == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1)) return 0;
+    if (change(user, group) != 0) {
+        problem = std::string("extracted, but its owner could not be set: ") + std::strerror(errno);
+        return 0;
+    }
+    return (user != static_cast<uid_t>(-1) ? S_ISUID : 0) |
+           (group != static_cast<gid_t>(-1) ? S_ISGID : 0);
+}
+
+// The mode for an entry: the stored bits (the set-id bits only where keptSetIds allows), less
+// the umask unless the policy keeps modes exact; without stored bits, fallback less the umask.
+mode_t ModeFor(const AttributePolicy& policy, const Attributes& attributes, mode_t fallback,
+               mode_t keptSetIds) {
+    if (!attributes.hasPermissions) return fallback & ~CurrentUmask();
+    mode_t wanted = attributes.permissions & 07777u;
+    wanted &= ~static_cast<mode_t>(S_ISUID | S_ISGID) | keptSetIds;
+    if (!policy.exactModes) wanted &= ~CurrentUmask();
+    return wanted;
+}
+
+void TimesOf(const Attributes& attributes, struct timespec (&times)[2]) {
+    times[0] = {};
+    times[1] = {};
+    times[0].tv_sec = static_cast<time_t>(attributes.modificationTime);
+    times[1].tv_sec = static_cast<time_t>(attributes.modificationTime);
 }
 
 void SetTimes(int fd, const Attributes& attributes) {
-    struct timespec times[2] = {};
-    times[0].tv_sec = static_cast<time_t>(attributes.modificationTime);
-    times[1].tv_sec = static_cast<time_t>(attributes.modificationTime);
+    struct timespec times[2];
+    TimesOf(attributes, times);
     ::futimens(fd, times);
 }
 
 }  // namespace
 
-std::unique_ptr<OutputTree> OutputTree::Open(const std::string& root, std::string& error) {
+std::unique_ptr<OutputTree> OutputTree::Open(const std::string& root, std::string& error,
+                                             const AttributePolicy& policy) {
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -56,7 +109,7 @@ std::unique_ptr<OutputTree> OutputTree::Open(const std::string& root, std::strin
                 std::strerror(errno);
         return nullptr;
     }
-    return std::unique_ptr<OutputTree>(new OutputTree(fd));
+    return std::unique_ptr<OutputTree>(new OutputTree(fd, policy));
 }
 
 OutputTree::~OutputTree() { ::close(root); }
@@ -137,33 +190,50 @@ std::unique_ptr<PendingFile> OutputTree::BeginFile(const std::vector<std::string
         },
         Shown(components, components.size()), temporary, problem);
     if (fd >= 0) {
-        return std::unique_ptr<PendingFile>(new PendingFile(directory, temporary, name, fd, overwrite));
+        return std::unique_ptr<PendingFile>(new PendingFile(directory, temporary, name, fd, overwrite, policy));
     }
     ::close(directory);
     return nullptr;
 }
 
 bool OutputTree::MakeSymlink(const std::vector<std::string>& components, const std::string& target,
-                             bool overwrite, std::string& problem) {
+                             bool overwrite, const Attributes& attributes, std::string& problem) {
     int directory = OpenDirectory(components, components.size() - 1, true, problem);
     if (directory < 0) return false;
     const std::string& name = components.back();
     bool ok = MayCreate(directory, name, Shown(components, components.size()), overwrite, problem);
+    std::string ownerProblem;
     if (ok) {
-        // Made under a temporary name and renamed, so an existing entry is replaced in one step.
+        // Made under a temporary name and renamed, so an existing entry is replaced in one step;
+        // its owner and time are set on the link itself before.
         const std::string temporary = TemporaryName();
         if (::symlinkat(target.c_str(), directory, temporary.c_str()) != 0) {
             problem = "cannot make symbolic link " + Shown(components, components.size()) + ": " +
                       std::strerror(errno);
             ok = false;
-        } else if (::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
-            problem = "cannot make symbolic link " + Shown(components, components.size()) + ": " +
-                      std::strerror(errno);
-            ::unlinkat(directory, temporary.c_str(), 0);
-            ok = false;
+        } else {
+            SetOwner(policy, attributes,
+                     [&](uid_t user, gid_t group) {
+                         return ::fchownat(directory, temporary.c_str(), user, group,
+                                           AT_SYMLINK_NOFOLLOW);
+                     },
+                     ownerProblem);
+            struct timespec times[2];
+            TimesOf(attributes, times);
+            ::utimensat(directory, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
+            if (::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
+                problem = "cannot make symbolic link " + Shown(components, components.size()) +
+                          ": " + std::strerror(errno);
+                ::unlinkat(directory, temporary.c_str(), 0);
+                ok = false;
+            }
         }
     }
     ::close(directory);
+    if (ok && !ownerProblem.empty()) {
+        problem = ownerProblem;
+        return false;
+    }
     return ok;
 }
 
@@ -171,10 +241,15 @@ bool OutputTree::FinishDirectory(const std::vector<std::string>& components,
                                  const Attributes& attributes, std::string& problem) {
     int fd = OpenDirectory(components, components.size(), false, problem);
     if (fd < 0) return false;
-    if (attributes.hasPermissions) ::fchmod(fd, ModeFor(attributes, 0777));
+    std::string ownerProblem;
+    const mode_t keptSetIds = SetOwner(
+        policy, attributes, [fd](uid_t user, gid_t group) { return ::fchown(fd, user, group); },
+        ownerProblem);
+    if (attributes.hasPermissions) ::fchmod(fd, ModeFor(policy, attributes, 0777, keptSetIds));
     SetTimes(fd, attributes);
     ::close(fd);
-    return true;
+    problem = ownerProblem;
+    return ownerProblem.empty();
 }
 
 PendingFile::~PendingFile() {
@@ -183,12 +258,24 @@ PendingFile::~PendingFile() {
     ::close(directory);
 }
 
-bool PendingFile::Write(const uint8_t* data, size_t size) {
+namespace {
+
+// The unit of holes: 64 KiB, whole and at multiples of it. Only such blocks are tested, so the
+// test costs one look at the first bytes of a block with data in it. (With 4 KiB blocks, the
+// short runs of zeros of ordinary binaries became holes too, and replacing such files with
+// -f took ext4 about 2 ms more a file.)
+constexpr size_t kHoleBlock = 64 * 1024;
+
+bool AllZero(const uint8_t* data, size_t size) {
+    return data[0] == 0 && data[size - 1] == 0 && std::memcmp(data, data + 1, size - 1) == 0;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size, std::string& error) {
     while (size > 0) {
         ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            writeError = std::string("write error: ") + std::strerror(errno);
+            error = std::string("write error: ") + std::strerror(errno);
             return false;
         }
         data += written;
@@ -197,8 +284,54 @@ bool PendingFile::Write(const uint8_t* data, size_t size) {
     return true;
 }
 
+}  // namespace
+
+bool PendingFile::Write(const uint8_t* data, size_t size) {
+    // Runs of bytes to write go out in one call each; a run of zero blocks only moves the file
+    // offset, before the next run (or, at the end, ftruncate in Commit) makes it a hole.
+    const uint8_t* run = data;
+    size_t runSize = 0;
+    auto writeRun = [&]() {
+        if (runSize == 0) return true;
+        if (skippedZeros != 0) {
+            if (::lseek(fd, static_cast<off_t>(skippedZeros), SEEK_CUR) < 0) {
+                writeError = std::string("write error: ") + std::strerror(errno);
+                return false;
+            }
+            skippedZeros = 0;
+        }
+        const bool ok = WriteAll(fd, run, runSize, writeError);
+        runSize = 0;
+        return ok;
+    };
+    for (size_t at = 0; at < size;) {
+        const size_t piece = std::min<uint64_t>(size - at, kHoleBlock - (length + at) % kHoleBlock);
+        if (piece == kHoleBlock && AllZero(data + at, piece)) {
+            if (!writeRun()) return false;
+            skippedZeros += piece;
+        } else {
+            if (runSize == 0) run = data + at;
+            runSize += piece;
+        }
+        at += piece;
+    }
+    if (!writeRun()) return false;
+    length += size;
+    return true;
+}
+
 bool PendingFile::Commit(const Attributes& attributes, std::string& problem) {
-    ::fchmod(fd, ModeFor(attributes, 0666));
+    // A file that ends in a hole gets its length here.
+    if (skippedZeros != 0 && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        problem = std::string("write error: ") + std::strerror(errno);
+        return false;
+    }
+    // The owner first: changing it clears the set-id bits the mode then sets.
+    std::string ownerProblem;
+    const mode_t keptSetIds = SetOwner(
+        policy, attributes, [this](uid_t user, gid_t group) { return ::fchown(fd, user, group); },
+        ownerProblem);
+    ::fchmod(fd, ModeFor(policy, attributes, 0666, keptSetIds));
     SetTimes(fd, attributes);
     if (::close(fd) != 0) {
         fd = -1;
@@ -217,7 +350,8 @@ bool PendingFile::Commit(const Attributes& attributes, std::string& problem) {
         return false;
     }
     committed = true;
-    return true;
+    problem = ownerProblem;
+    return ownerProblem.empty();
 }
 
 }  // namespace archive

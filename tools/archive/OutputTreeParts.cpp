@@ -70,11 +70,12 @@ bool MayReplace(bool isDirectory, bool overwrite, std::string& problem) {
 }  // namespace output_tree
 
 PendingFile::PendingFile(int directory, std::string temporaryName, std::string finalName, int fd,
-                         bool overwrite)
+                         bool overwrite, AttributePolicy policy)
     : directory(directory),
       temporaryName(std::move(temporaryName)),
       finalName(std::move(finalName)),
       fd(fd),
-      overwrite(overwrite) {}
+      overwrite(overwrite),
+      policy(policy) {}
 
 }  // namespace archive

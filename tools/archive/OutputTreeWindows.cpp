@@ -119,9 +119,21 @@ void SetTime(const std::string& path, int64_t unixSeconds) {
     CloseHandle(handle);
 }
 
+// Gives the entry at path the read-only, hidden and system bits of its member's MS-DOS
+// attributes (the others are Windows' own business: archive, directory, ...).
+void SetDosAttributes(const std::string& path, const Attributes& attributes) {
+    constexpr DWORD kApplied = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD wanted = attributes.msdosAttribute & kApplied;
+    if (wanted == 0) return;
+    const DWORD current = GetFileAttributesA(path.c_str());
+    if (current == INVALID_FILE_ATTRIBUTES) return;
+    SetFileAttributesA(path.c_str(), (current & ~FILE_ATTRIBUTE_NORMAL) | wanted);
+}
+
 }  // namespace
 
-std::unique_ptr<OutputTree> OutputTree::Open(const std::string& root, std::string& error) {
+std::unique_ptr<OutputTree> OutputTree::Open(const std::string& root, std::string& error,
+                                             const AttributePolicy& policy) {
     std::error_code ec;
     std::filesystem::create_directories(NativePath(root), ec);
     const DWORD attributes = GetFileAttributesA(root.c_str());
@@ -132,7 +144,7 @@ std::unique_ptr<OutputTree> OutputTree::Open(const std::string& root, std::strin
         error = EscapeForTerminal(root) + ": cannot open the destination directory: " + reason;
         return nullptr;
     }
-    return std::unique_ptr<OutputTree>(new OutputTree(Register(root)));
+    return std::unique_ptr<OutputTree>(new OutputTree(Register(root), policy));
 }
 
 OutputTree::~OutputTree() { Unregister(root); }
@@ -218,14 +230,14 @@ std::unique_ptr<PendingFile> OutputTree::BeginFile(const std::vector<std::string
         },
         Shown(components, components.size()), temporary, problem);
     if (fd >= 0) {
-        return std::unique_ptr<PendingFile>(new PendingFile(directory, temporary, name, fd, overwrite));
+        return std::unique_ptr<PendingFile>(new PendingFile(directory, temporary, name, fd, overwrite, policy));
     }
     Unregister(directory);
     return nullptr;
 }
 
 bool OutputTree::MakeSymlink(const std::vector<std::string>& components, const std::string&,
-                             bool, std::string& problem) {
+                             bool, const Attributes&, std::string& problem) {
     // Making links needs a privilege most Windows accounts lack; the member is reported instead.
     problem = "symbolic link " + Shown(components, components.size()) +
               " not made: links are not made on Windows";
@@ -236,8 +248,9 @@ bool OutputTree::FinishDirectory(const std::vector<std::string>& components,
                                  const Attributes& attributes, std::string& problem) {
     const int directory = OpenDirectory(components, components.size(), false, problem);
     if (directory < 0) return false;
-    // Mode bits have no Windows counterpart worth applying; the time is kept.
+    // Mode bits have no Windows counterpart worth applying; the time and attributes are kept.
     SetTime(PathOf(directory), attributes.modificationTime);
+    SetDosAttributes(PathOf(directory), attributes);
     Unregister(directory);
     return true;
 }
@@ -275,6 +288,15 @@ bool PendingFile::Commit(const Attributes& attributes, std::string& problem) {
     // Without -f, a name that appeared meanwhile is not replaced either: MoveFileEx without
     // MOVEFILE_REPLACE_EXISTING fails on an existing name.
     const DWORD flags = overwrite ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (overwrite) {
+        // A read-only file is not replaced by MoveFileEx; -f replaces it all the same (as a
+        // file extracted before with its read-only attribute).
+        const DWORD existing = GetFileAttributesA(finalPath.c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0 &&
+            (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            SetFileAttributesA(finalPath.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
+        }
+    }
     if (!MoveFileExA(temporaryPath.c_str(), finalPath.c_str(), flags)) {
         const DWORD code = GetLastError();
         problem = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
@@ -283,6 +305,8 @@ bool PendingFile::Commit(const Attributes& attributes, std::string& problem) {
         return false;
     }
     committed = true;
+    // The attributes last: a read-only file takes no further changes.
+    SetDosAttributes(finalPath, attributes);
     return true;
 }
 

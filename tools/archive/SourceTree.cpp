@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "tools/archive/OwnerNames.h"
 #include "tools/archive/StoredName.h"
 
 #ifdef _WIN32
@@ -30,7 +31,7 @@ public:
     void Add(const std::string& path, std::vector<std::string> components, bool named) {
         std::string error;
         if (!AddOrFail(path, std::move(components), named, error)) {
-            list.failures.push_back(error);
+            list.failures.push_back(error + "; not added");
         }
     }
 
@@ -64,7 +65,7 @@ private:
         const bool isDirectory = S_ISDIR(st.st_mode);
         if (components.empty()) {
             // "/" or "." and the like: only their contents get names.
-            if (isDirectory) return AddContents(path, components, error);
+            if (isDirectory) return AddContents(path, components);
             error = path + ": cannot make a member name of it";
             return false;
         }
@@ -74,6 +75,15 @@ private:
         entry.components = components;
         entry.modificationTime = static_cast<int64_t>(st.st_mtime);
         entry.permissions = static_cast<uint16_t>(st.st_mode & 07777);
+#ifdef _WIN32
+        entry.hasWindowsFacts = ReadWindowsFacts(path, entry.msdosAttribute, entry.windowsTimes);
+#else
+        entry.hasOwner = true;
+        entry.userId = static_cast<uint32_t>(st.st_uid);
+        entry.groupId = static_cast<uint32_t>(st.st_gid);
+        entry.userName = owners.UserName(entry.userId);
+        entry.groupName = owners.GroupName(entry.groupId);
+#endif
         if (S_ISREG(st.st_mode)) {
             entry.kind = NewMemberKind::File;
             entry.size = static_cast<uint64_t>(st.st_size);
@@ -99,7 +109,7 @@ private:
             return true;
         }
         list.entries.push_back(std::move(entry));
-        if (isDirectory) return AddContents(path, components, error);
+        if (isDirectory) return AddContents(path, components);
         return true;
     }
 
@@ -125,13 +135,16 @@ private:
 #endif
     }
 
-    bool AddContents(const std::string& path, const std::vector<std::string>& components,
-                     std::string& error) {
+    // The directory itself is listed (or is a root without a name of its own): contents that
+    // cannot be read leave it without them, said once.
+    bool AddContents(const std::string& path, const std::vector<std::string>& components) {
+        auto unreadable = [&](int why) {
+            list.failures.push_back(path + ": contents not readable (" + std::strerror(why) +
+                                    (components.empty() ? "); not added" : "); the directory is added without them"));
+            return true;
+        };
         DIR* dir = opendir(path.c_str());
-        if (dir == nullptr) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
+        if (dir == nullptr) return unreadable(errno);
         std::vector<std::string> names;
         errno = 0;
         while (const dirent* d = readdir(dir)) {
@@ -141,10 +154,7 @@ private:
         }
         const int readError = errno;
         closedir(dir);
-        if (readError != 0) {
-            error = path + ": " + std::strerror(readError);
-            return false;
-        }
+        if (readError != 0) return unreadable(readError);
         std::sort(names.begin(), names.end());
         const std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
         for (const std::string& name : names) {
@@ -158,6 +168,9 @@ private:
     const std::vector<FileIdentity>& skip;
     SourceList& list;
     std::set<std::string> seen;
+#ifndef _WIN32
+    OwnerNames owners;
+#endif
 };
 
 }  // namespace

@@ -20,6 +20,17 @@ struct SourceEntry {
     int64_t modificationTime = 0;
     uint16_t permissions = 0;
     std::string linkTarget;
+    // The owner (POSIX): ids, and the names when the system knows them.
+    bool hasOwner = false;
+    uint32_t userId = 0;
+    uint32_t groupId = 0;
+    std::string userName;
+    std::string groupName;
+    // Windows: the MS-DOS attributes and the three time stamps.
+    bool hasWindowsFacts = false;
+    uint8_t msdosAttribute = 0;
+    WindowsTimes windowsTimes;
+    uint32_t codePage = 0;  // the Windows code page the components are in; 0: UTF-8 as given
 };
 
 // A file the walk must not pick up (the archive being written and its temporary file).
@@ -34,6 +45,8 @@ struct FileIdentity {
 #ifdef _WIN32
 // Fills identity for the file at path; false when it cannot be opened.
 bool IdentifyFile(const std::string& path, FileIdentity& identity);
+// The MS-DOS attributes and time stamps of the file at path; false when they cannot be read.
+bool ReadWindowsFacts(const std::string& path, uint8_t& attributes, WindowsTimes& times);
 #endif
 
 struct SourceList {
@@ -41,8 +54,10 @@ struct SourceList {
     // Things worth telling the user that do not stop the run: names made relative, special
     // files and the archive itself left out, duplicates dropped.
     std::vector<std::string> notes;
-    // Inputs that could not be taken: a path that cannot be read (with the reason), a special
-    // file named on the command line. The walk goes on without them.
+    // Inputs that could not be taken, each message saying what was done instead: a path that
+    // cannot be read (with the reason), a special file named on the command line ("not
+    // added"), a directory whose contents cannot be read (added without them). The walk goes
+    // on without them.
     std::vector<std::string> failures;
 };
 

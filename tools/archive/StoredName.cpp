@@ -1,5 +1,7 @@
 #include "tools/archive/StoredName.h"
 
+#include "tools/archive/NameCharset.h"
+
 #ifdef _WIN32
 #include <algorithm>
 #include <cctype>
@@ -46,6 +48,35 @@ StoredName MakeStoredName(const std::string& given) {
     if (!drive.empty()) result.removed = drive + result.removed;
 #endif
     return result;
+}
+
+bool ConvertStoredName(std::vector<std::string>& components, std::string& linkTarget,
+                       const std::string& charset, std::string& problem) {
+    std::vector<std::string> converted(components.size());
+    std::string target;
+    bool ok = EncodeFromUtf8(charset, linkTarget, target);
+    for (size_t i = 0; ok && i < components.size(); ++i) {
+        ok = EncodeFromUtf8(charset, components[i], converted[i]);
+    }
+    if (!ok) {
+        problem = "the name cannot be written in " + charset;
+        return false;
+    }
+    // In Shift_JIS (CP932) the second byte of a character may be 0x5C, the byte of '\\', which
+    // LHA readers that take names as bytes split the name at: such a name is refused, as one
+    // with a '\\' of its own is.
+    for (const std::string& component : converted) {
+        if (component.find('\\') == std::string::npos) continue;
+        bool own = false;
+        for (const std::string& given : components) own = own || given.find('\\') != std::string::npos;
+        if (own) break;  // the header encoder says so
+        problem = "the name in " + charset +
+                  " holds the byte 0x5C ('\\'), which readers take for a directory separator";
+        return false;
+    }
+    components = std::move(converted);
+    linkTarget = std::move(target);
+    return true;
 }
 
 }  // namespace archive

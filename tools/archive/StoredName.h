@@ -22,4 +22,10 @@ struct StoredName {
 // "src/a.c", "a/../../b" -> "b".
 StoredName MakeStoredName(const std::string& path);
 
+// Converts the components of a stored name (and a link target) from UTF-8 to charset, for
+// `lzh a --charset`. False with problem set when a character has no form in charset; the
+// strings are then unchanged.
+bool ConvertStoredName(std::vector<std::string>& components, std::string& linkTarget,
+                       const std::string& charset, std::string& problem);
+
 }  // namespace archive

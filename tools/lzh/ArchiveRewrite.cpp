@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/archive/ArchiveNames.h"
 #include "tools/archive/ArchiveReader.h"
 #include "tools/archive/NameComponents.h"
 #include "tools/archive/NativePath.h"
@@ -96,8 +97,7 @@ void TemporaryArchive::Discard() {
     path.clear();
 }
 
-bool OldArchive::Read(const std::string& argument, const std::string& command,
-                      bool keepMembers, std::string& error) {
+bool OldArchive::Read(const std::string& argument, bool keepMembers, std::string& error) {
     path = argument;
     mode = NewFileMode();
     struct stat st {};
@@ -142,15 +142,31 @@ bool OldArchive::Read(const std::string& argument, const std::string& command,
         OldMember old;
         const archive::ArchiveReader::Step step = reader.Next(old.header, error);
         if (step == archive::ArchiveReader::Step::Error) return false;
+        // Only members are copied into the new archive: bytes in front of the first one (a
+        // self-extractor's program, or a damaged member) would be lost without a word.
+        if (!reader.LeadingDamage().empty()) {
+            error = reader.LeadingDamage() + "; not rewritten: the damaged member would be lost";
+            return false;
+        }
+        if (reader.SkippedBeforeFirstHeader() != 0) {
+            error = archive::EscapeForTerminal(path) + ": the first member starts at offset " +
+                    std::to_string(reader.SkippedBeforeFirstHeader()) +
+                    " (a self-extracting program, or bytes that are no member, come first); not "
+                    "rewritten, as they would be lost: extract the members and create a new "
+                    "archive";
+            return false;
+        }
         if (step == archive::ArchiveReader::Step::End) break;
         old.key = archive::JoinPath(archive::MakeStoredName(old.header.path).components);
         members.push_back(std::move(old));
     }
-    // Only members are copied over: a self-extractor's program in front is not.
-    if (reader.SkippedBeforeFirstHeader() != 0) {
-        std::fprintf(stderr, "%s: %s: the %llu bytes before the first member are not kept\n",
-                     command.c_str(), archive::EscapeForTerminal(path).c_str(),
-                     static_cast<unsigned long long>(reader.SkippedBeforeFirstHeader()));
+    archive::ArchiveNames names;
+    for (const OldMember& old : members) names.Survey(old.header);
+    names.Decide();
+    for (OldMember& old : members) {
+        archive::MemberHeader read = old.header;
+        names.Read(read);
+        old.readKey = archive::JoinPath(archive::MakeStoredName(read.path).components);
     }
     return true;
 }

@@ -39,6 +39,9 @@ private:
 struct OldMember {
     archive::MemberHeader header;
     std::string key;  // the stored name that new members and selections are compared with
+    // The name as lzh l shows it, read in its character set (ArchiveNames); selections are
+    // compared with it too.
+    std::string readKey;
 };
 
 // The archive a command changes, as it is before the run.
@@ -46,12 +49,13 @@ class OldArchive {
 public:
     // Reads the archive at argument, if it exists: its members, its mode, its identity. A link
     // to an archive is followed, so the archive is replaced and the link kept. Any fault in the
-    // old archive fails, so that nothing of it is dropped by accident. command names the
-    // command in messages ("lzh a"). Without keepMembers (lzh c) only the first member is
-    // read, to tell an archive (damaged or not further on) from a file that is none, which
-    // fails. An empty file (as mktemp leaves one) has no members.
-    bool Read(const std::string& argument, const std::string& command, bool keepMembers,
-              std::string& error);
+    // old archive fails, so that nothing of it is dropped by accident; so does an archive whose
+    // first member does not start at offset 0 (a self-extractor, a damaged first member), as
+    // the bytes before it would not be written again. Without keepMembers (lzh c, which
+    // replaces the archive) only the first member is read, to tell an archive (damaged or not
+    // further on) from a file that is none, which fails. An empty file (as mktemp leaves one)
+    // has no members.
+    bool Read(const std::string& argument, bool keepMembers, std::string& error);
 
     bool Exists() const { return existed; }
     // The path to write: the argument, or the file a link leads to.

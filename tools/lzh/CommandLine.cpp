@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/archive/NameCharset.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/Workers.h"
 
@@ -105,20 +106,47 @@ const OptionRule kRules[] = {
      "extract below DIR (default: the current directory)", SetDestination},
     {'C', "--directory", OptionValue::Text, kExtracting, "-C DIR, --directory DIR",
      "the same as -w DIR", SetDestination},
+    {0, "--same-owner", OptionValue::None, kExtracting, "--same-owner",
+     "give files the owner stored with them (the default for root)",
+     [](Request& r, const std::string&, std::string&) {
+         r.sameOwner = true;
+         return true;
+     }},
+    {0, "--no-same-owner", OptionValue::None, kExtracting, "--no-same-owner",
+     "files belong to the user extracting them (the default for other users)",
+     [](Request& r, const std::string&, std::string&) {
+         r.sameOwner = false;
+         return true;
+     }},
+    {0, "--same-permissions", OptionValue::None, kExtracting, "--same-permissions",
+     "modes as stored, the umask not applied (the default for root); set-id bits\n"
+     "                    stay only on files given their stored owner",
+     [](Request& r, const std::string&, std::string&) {
+         r.samePermissions = true;
+         return true;
+     }},
+    {0, "--no-same-permissions", OptionValue::None, kExtracting, "--no-same-permissions",
+     "modes as stored less the umask (the default for other users)",
+     [](Request& r, const std::string&, std::string&) {
+         r.samePermissions = false;
+         return true;
+     }},
     {'i', nullptr, OptionValue::None, kExtracting, "-i, i",
      "ignore the stored directories: every file goes straight into the destination",
      [](Request& r, const std::string&, std::string&) { return r.ignorePaths = true; }},
     {'d', nullptr, OptionValue::None, " a u c m ", "-d, d",
      "delete each file once it is stored and verified (ad is lzh m)",
      [](Request& r, const std::string&, std::string&) { return r.moveFiles = true; }},
-    {'0', nullptr, OptionValue::None, kAdding, "-0, 0", "header level 0 (MS-DOS names and times)",
+    {'0', nullptr, OptionValue::None, kAdding, "-0, 0",
+     "header level 0 (MS-DOS names; the Unix fields in its extended area)",
      [](Request& r, const std::string&, std::string& e) { return SetLevel(r, 0, e); }},
     {'1', nullptr, OptionValue::None, kAdding, "-1, 1", "header level 1",
      [](Request& r, const std::string&, std::string& e) { return SetLevel(r, 1, e); }},
     {'2', nullptr, OptionValue::None, kAdding, "-2, 2", "header level 2 (the default)",
      [](Request& r, const std::string&, std::string& e) { return SetLevel(r, 2, e); }},
     {'g', nullptr, OptionValue::None, kAdding, "-g, g",
-     "generic members: header level 0 without OS-specific fields",
+     "generic members: header level 0 without OS-specific fields (no Unix mode,\n"
+     "                    owner or time)",
      [](Request& r, const std::string&, std::string& e) {
          r.generic = true;
          return SetLevel(r, 0, e);
@@ -155,6 +183,17 @@ const OptionRule kRules[] = {
      "", [](Request&, const std::string&, std::string& e) {
          e = "text mode (t) is not supported: files are stored and extracted byte for byte";
          return false;
+     }},
+    {0, "--charset", OptionValue::Text, " a u c m x e l v t p ", "--charset NAME",
+     "character set of the member names (cp932, cp437, cp850, latin1, macintosh,\n"
+     "                    utf-8, any name iconv knows); default: as the headers say or guessed",
+     [](Request& r, const std::string& v, std::string& e) {
+         if (!archive::CharsetKnown(v)) {
+             e = "--charset: unknown character set '" + v + "'";
+             return false;
+         }
+         r.charset = v;
+         return true;
      }},
     {'j', "--jobs", OptionValue::Text, " a u c m ", "-j N, jN, --jobs N",
      "threads (default: one per core; 1: one): files are packed side by side, and\n"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,18 @@ struct Request {
     bool verbose = false;      // v: lv is v; a and x list each member as they go
     bool dryRun = false;       // n: say what would be done, change nothing
     bool moveFiles = false;    // lzh m, or d glued to a/u: remove the files stored and verified
-    // g: generic members, header level 0 without OS-specific fields. The archive writer reads
-    // it from each new member (NewMember::generic).
+    // g: generic members, header level 0 without OS-specific fields (NewMemberSystem::Generic).
     bool generic = false;
     int headerLevel = -1;      // 0, 1, 2; -1: the command's default
     int methodDigit = 0;       // o5, o6, o7: the method asked for; 0: the default (o5)
     int compressionLevel = 0;  // --level N, --fast (1), --best (9) of o5 and o7; 0: the default
     std::string destination;   // w=DIR, -w DIR, -C DIR; empty: the current directory
     size_t workers = 0;        // jN, -j N: members worked on at once; 0: one per core
+    // --same-owner / --no-same-owner, --same-permissions / --no-same-permissions of x and e;
+    // unset: as tar, on for root and off for anyone else.
+    std::optional<bool> sameOwner;
+    std::optional<bool> samePermissions;
+    std::string charset;       // --charset NAME: the character set of member names
 
     bool hasMethod = false;    // decompress --method N
     unsigned long long method = 0;

@@ -21,6 +21,7 @@ enum ExitStatus : int {
 struct ToolContext {
     std::string executablePath;  // the running program, used to find the plug-in beside it
     std::string pluginOption;    // the value of --plugin, empty when not given
+    std::string charset;         // --charset: the character set of member names; empty: guessed
 };
 
 using CommandFunction = int (*)(const Request& request, const ToolContext& context);

@@ -1,4 +1,5 @@
 // `lzh compress [-q]`: the plug-in's compressed stream of standard input, on standard output.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Progress.h"
+#include "tools/lzh/StandardOutput.h"
 #include "tools/lzh/Terminal.h"
 
 #ifdef _WIN32
@@ -68,14 +70,18 @@ int RunCompress(const Request& request, const ToolContext& context) {
     };
     const host::StreamOutcome outcome = host::CompressStream(*coder, reader, writer);
     progress.Clear();
-    if (std::fflush(stdout) != 0) writeFailed = true;
+    int writeErrno = 0;
+    if (std::fflush(stdout) != 0) {
+        writeFailed = true;
+        writeErrno = errno;
+    }
 
     if (readFailed) {
         std::fprintf(stderr, "lzh compress: cannot read standard input\n");
         return kExitFailed;
     }
     if (writeFailed) {
-        std::fprintf(stderr, "lzh compress: cannot write standard output\n");
+        ReportOutputFailure(writeErrno);
         return kExitFailed;
     }
     if (!outcome.ok) {

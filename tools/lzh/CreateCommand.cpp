@@ -22,9 +22,11 @@
 #include "tools/archive/ArchiveWriter.h"
 #include "tools/archive/FilePacker.h"
 #include "tools/archive/HeaderEncoder.h"
+#include "tools/archive/NameCharset.h"
 #include "tools/archive/NameComponents.h"
 #include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/SourceTree.h"
+#include "tools/archive/StoredName.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/codec/Levels.h"
 #include "tools/codec/StreamEncoder.h"
@@ -43,13 +45,46 @@ namespace {
 
 // ---- what goes into the new archive ----
 
-archive::NewMember MemberOf(const archive::SourceEntry& entry, bool generic) {
+// A Unix time as a FILETIME (100 ns since 1601).
+uint64_t FileTimeOf(int64_t unixSeconds) {
+    constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    const int64_t seconds = unixSeconds + kSecondsFrom1601To1970;
+    return seconds < 0 ? 0 : static_cast<uint64_t>(seconds) * 10'000'000u;
+}
+
+// The system the members of this run say they come from: this one, or none with g.
+archive::NewMemberSystem SystemOf(const Request& request) {
+    if (request.generic) return archive::NewMemberSystem::Generic;
+#ifdef _WIN32
+    return archive::NewMemberSystem::Windows;
+#else
+    return archive::NewMemberSystem::Unix;
+#endif
+}
+
+archive::NewMember MemberOf(const archive::SourceEntry& entry, archive::NewMemberSystem system) {
     archive::NewMember member;
-    member.generic = generic;
     member.kind = entry.kind;
     member.permissions = entry.permissions;
     member.modificationTime = entry.modificationTime;
     member.linkTarget = entry.linkTarget;
+    member.system = system;
+    member.hasOwner = entry.hasOwner;
+    member.userId = entry.userId;
+    member.groupId = entry.groupId;
+    member.userName = entry.userName;
+    member.groupName = entry.groupName;
+    if (entry.hasWindowsFacts) {
+        member.msdosAttribute = entry.msdosAttribute;
+        member.windowsTimes = entry.windowsTimes;
+    } else {
+        constexpr uint8_t kArchive = 0x20;
+        constexpr uint8_t kDirectory = 0x10;
+        member.msdosAttribute = entry.kind == archive::NewMemberKind::Directory ? kDirectory : kArchive;
+        const uint64_t time = FileTimeOf(entry.modificationTime);
+        member.windowsTimes = {time, time, time};
+    }
+    member.codePage = entry.codePage;
     if (entry.kind == archive::NewMemberKind::Directory) {
         member.directory = entry.components;
     } else {
@@ -135,8 +170,10 @@ public:
           generic(request.generic),
           context(context),
           how(MethodOf(request)),
+          system(SystemOf(request)),
           level(request.headerLevel < 0 ? archive::HeaderLevel::Level2
-                                        : static_cast<archive::HeaderLevel>(request.headerLevel)) {}
+                                        : static_cast<archive::HeaderLevel>(request.headerLevel)),
+          charset(request.charset) {}
 
     int Run(const std::string& archiveArgument, const std::vector<std::string>& sources);
 
@@ -198,10 +235,12 @@ private:
     const ToolContext& context;
     std::vector<archive::SourceEntry> stored;  // the entries written, for moveFiles
     MemberMethod how;
+    archive::NewMemberSystem system;
     uint64_t totalFileBytes = 0;  // of the files of the run, for CodecThreadsFor
     uint64_t added = 0;     // new members written
     uint64_t failures = 0;  // inputs not added
     archive::HeaderLevel level;
+    std::string charset;  // --charset: the names are stored in it; empty: as they are (UTF-8)
     std::unique_ptr<ProgressLine> progress;
 };
 
@@ -263,7 +302,7 @@ Added Creation::WritePacked(archive::ArchiveWriter& writer, const archive::Sourc
         error = packed.error;
         return packed.status;
     }
-    archive::NewMember member = MemberOf(entry, generic);
+    archive::NewMember member = MemberOf(entry, system);
     if (!writer.AddPacked(member, packed.facts, *packed.data, error)) {
         error = archive::EscapeForTerminal(entry.path) + ": " + error;
         return Added::Fatal;
@@ -274,7 +313,7 @@ Added Creation::WritePacked(archive::ArchiveWriter& writer, const archive::Sourc
 
 Added Creation::WriteNew(archive::ArchiveWriter& writer, const archive::SourceEntry& entry,
                          bool replacing, std::string& error) {
-    archive::NewMember member = MemberOf(entry, generic);
+    archive::NewMember member = MemberOf(entry, system);
     if (entry.kind != archive::NewMemberKind::File) {
         if (!writer.AddEntry(member, error)) {
             error = archive::EscapeForTerminal(entry.path) + ": " + error;
@@ -323,7 +362,7 @@ void Creation::PrintAdded(const archive::SourceEntry& entry, const archive::NewM
 int Creation::Run(const std::string& archiveArgument, const std::vector<std::string>& sources) {
     std::string error;
     OldArchive old;
-    if (!old.Read(archiveArgument, name, !anew, error)) {
+    if (!old.Read(archiveArgument, !anew, error)) {
         Report(archive::EscapeForTerminal(error) + "; " + Outcome(old.Exists(), archiveArgument));
         return kExitFailed;
     }
@@ -386,15 +425,27 @@ std::vector<archive::SourceEntry> Creation::Collect(const std::vector<std::strin
     archive::CollectSources(sources, skip, list, error);
     for (const std::string& note : list.notes) Report(archive::EscapeForTerminal(note));
     for (const std::string& failure : list.failures) {
-        Report(archive::EscapeForTerminal(failure) + "; not added");
+        Report(archive::EscapeForTerminal(failure));
         ++failures;
     }
+    // --charset: the names go into the headers in that character set.
+    std::erase_if(list.entries, [&](archive::SourceEntry& entry) {
+        std::string why;
+        if (charset.empty()) return false;
+        if (archive::ConvertStoredName(entry.components, entry.linkTarget, charset, why)) {
+            entry.codePage = archive::CharsetCodePage(charset);  // 0 when it has none
+            return false;
+        }
+        Report(archive::EscapeForTerminal(entry.path) + ": " + why + "; not added");
+        ++failures;
+        return true;
+    });
     // A name that no header of this level can hold (too long, a separator inside it) is an
-    // input that cannot be added, like one that cannot be read: the others still are. Only the
-    // name is tried here; a size found too large stops the run when the member is written.
+    // input that cannot be added, like one that cannot be read: the others still are. The name
+    // and the size the file has now are tried here; a size found too large later stops the run
+    // when the member is written.
     std::erase_if(list.entries, [&](const archive::SourceEntry& entry) {
-        archive::NewMember probe = MemberOf(entry, generic);
-        probe.originalSize = 0;
+        archive::NewMember probe = MemberOf(entry, system);
         std::vector<uint8_t> header;
         std::string why;
         if (archive::EncodeHeader(probe, level, header, why)) return false;

@@ -6,6 +6,7 @@
 // last block it was handed, the coder does not say how far it read; there the stream is
 // decoded again from a copy, with the end of that block cut off or its bits inverted: bytes
 // whose loss and inversion both leave the output the same cannot have been read for it.
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/PluginLocator.h"
 #include "tools/lzh/Report.h"
+#include "tools/lzh/StandardOutput.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -156,8 +158,11 @@ int RunDecompress(const Request& request, const ToolContext& context) {
     const int32_t methodNumber = static_cast<int32_t>(method);
     const host::StreamOutcome outcome =
         host::DecompressStream(*session, methodNumber, size, in, out);
-    if (std::fflush(stdout) != 0 && outcome.ok) {
-        ReportError("decompress: write error on standard output");
+    // A failed write is said once, whether it came while decoding or at the flush.
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flushErrno = errno;
+    if (!flushed || std::ferror(stdout)) {
+        ReportOutputFailure(flushed ? 0 : flushErrno);
         return kExitFailed;
     }
     if (!outcome.ok) {

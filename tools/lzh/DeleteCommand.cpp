@@ -29,7 +29,7 @@ int RunDelete(const Request& request, const ToolContext&) {
         std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
     std::string error;
     OldArchive old;
-    if (!old.Read(argument, "lzh d", true, error)) {
+    if (!old.Read(argument, true, error)) {
         Report(archive::EscapeForTerminal(error) + "; " + Outcome(old.Exists(), argument));
         return kExitFailed;
     }
@@ -41,7 +41,9 @@ int RunDelete(const Request& request, const ToolContext&) {
     std::vector<const OldMember*> kept;
     std::vector<const OldMember*> deleted;
     for (const OldMember& member : old.Members()) {
-        (selection.Selects(member.key) ? deleted : kept).push_back(&member);
+        const bool selected = selection.Selects(member.key) ||
+                              (member.readKey != member.key && selection.Selects(member.readKey));
+        (selected ? deleted : kept).push_back(&member);
     }
     uint64_t failures = 0;
     for (const std::string& unmatched : selection.Unmatched()) {

@@ -14,6 +14,10 @@
 #include <memory>
 #include <set>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "tools/archive/BackgroundWriter.h"
 #include "tools/archive/GatheredWriter.h"
 #include "tools/archive/MemberDecoder.h"
@@ -22,6 +26,7 @@
 #include "tools/archive/OutputTree.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/DecodeProgress.h"
 #include "tools/lzh/ExtractionPlan.h"
 #include "tools/lzh/InterruptCleanup.h"
 #include "tools/lzh/MemberLoop.h"
@@ -108,7 +113,27 @@ archive::Attributes AttributesOf(const archive::MemberHeader& member) {
     attributes.modificationTime = member.modificationTime;
     attributes.hasPermissions = member.hasPermissions;
     attributes.permissions = member.permissions;
+    attributes.hasOwnerIds = member.hasOwner;
+    attributes.userId = member.userId;
+    attributes.groupId = member.groupId;
+    attributes.userName = member.userName;
+    attributes.groupName = member.groupName;
+    attributes.msdosAttribute = member.msdosAttribute;
     return attributes;
+}
+
+// As tar: root gives entries their stored owners and modes unless told otherwise; anyone else
+// keeps the files as their own, with the umask applied.
+archive::AttributePolicy PolicyOf(const Request& request) {
+#ifdef _WIN32
+    const bool root = false;
+#else
+    const bool root = ::geteuid() == 0;
+#endif
+    archive::AttributePolicy policy;
+    policy.restoreOwner = request.sameOwner.value_or(root);
+    policy.exactModes = request.samePermissions.value_or(root);
+    return policy;
 }
 
 // One run of lzh x / lzh e: the members in archive order, each made by the method for its kind.
@@ -118,6 +143,7 @@ public:
     Extraction(const Request& request, const ToolContext& context)
         : request(request),
           workers(WorkerCount(request)),
+          progress(!request.quiet),
           selection(std::vector<std::string>(request.operands.begin() + 1, request.operands.end())),
           loop(request.command, context, workers),
           // One per worker, made by the worker at its first file.
@@ -159,6 +185,7 @@ private:
 
     const Request& request;
     const size_t workers;
+    DecodeProgress progress;
     MemberSelection selection;
     MemberLoop loop;
     std::vector<std::vector<uint8_t>> gatherBuffers;
@@ -181,8 +208,10 @@ private:
 int Extraction::Run() {
     int exitCode = kExitOk;
     if (!loop.Open(request.operands[0], exitCode)) return exitCode;
+    progress.Begin(loop.Input(), selection);
     std::string error;
-    tree = archive::OutputTree::Open(request.destination.empty() ? "." : request.destination, error);
+    tree = archive::OutputTree::Open(request.destination.empty() ? "." : request.destination, error,
+                                     PolicyOf(request));
     if (!tree) {
         ReportError(error);
         return kExitFailed;
@@ -193,6 +222,7 @@ int Extraction::Run() {
         if (selection.Selects(member.path)) Extract(member);
     }
     if (!stopped) pipeline.Drain();
+    progress.Clear();
     if (stopped) return kExitFailed;
     if (!loop.Finish()) ++failed;
     for (const std::string& unmatched : selection.Unmatched()) {
@@ -205,6 +235,16 @@ int Extraction::Run() {
 }
 
 void Extraction::Extract(const archive::MemberHeader& member) {
+    // The destination itself: nothing to make, nothing to say.
+    if (member.kind == archive::MemberKind::Directory &&
+        archive::NamesDestinationItself(member.path)) {
+        return;
+    }
+    if (loop.NameCollides()) {
+        Settle(member, "read as " + member.nameCharset + ", the name of an earlier member "
+                       "stored as other bytes; not extracted over it");
+        return;
+    }
     archive::ExtractionPath place;
     std::string problem;
     if (!archive::ResolveMemberPath(member.path, place, problem)) {
@@ -266,11 +306,12 @@ void Extraction::ExtractLink(const archive::MemberHeader& member,
         notes.push_back(ShownName(member) + ": " + outside + "; made as stored");
     }
     std::string problem;
-    if (!tree->MakeSymlink(components, member.linkTarget, request.force, problem)) {
+    const archive::Attributes attributes = AttributesOf(member);
+    if (!tree->MakeSymlink(components, member.linkTarget, request.force, attributes, problem)) {
         const Answer answer = Ask(member, problem, notes);
         if (answer == Answer::Keep) return;
         if (answer == Answer::NotAsked ||
-            !tree->MakeSymlink(components, member.linkTarget, true, problem)) {
+            !tree->MakeSymlink(components, member.linkTarget, true, attributes, problem)) {
             Settle(member, problem, notes);
             return;
         }
@@ -346,7 +387,8 @@ Verdict Extraction::Decode(const archive::MemberHeader& member, MarkedFile& mark
     auto decodeInto = [&](auto& writer) {
         const archive::DecodeResult result =
             archive::DecodeMember(loop.Input(), member, loop.Provider(worker),
-                                  writer.AsByteWriter(), writeProblem, options);
+                                  progress.Counting(writer.AsByteWriter(), worker), writeProblem,
+                                  options);
         if (!result.ok) return Verdict{result.problem + "; not extracted", true, {}};
         if (!writer.Flush()) return Verdict{writeProblem() + "; not extracted", true, {}};
         return Verdict{};
@@ -377,6 +419,7 @@ void Extraction::FinishFile(const archive::MemberHeader& member, MarkedFile& mar
 
 void Extraction::Conclude(const archive::MemberHeader& member, const Verdict& verdict) {
     if (stopped) return;
+    progress.Clear();
     for (const std::string& note : verdict.notes) {
         ReportError(loop.ShownArchive() + ": " + note);
     }
@@ -404,6 +447,7 @@ Extraction::Answer Extraction::Ask(const archive::MemberHeader& member,
     if (!prompt.Applies(problem)) return Answer::NotAsked;
     pipeline.Drain();  // the lines of the members before it come first
     if (stopped) return Answer::NotAsked;
+    progress.Clear();
     if (prompt.Overwrite(ShownName(member))) return Answer::Overwrite;
     for (const std::string& note : notes) ReportError(loop.ShownArchive() + ": " + note);
     return Answer::Keep;

@@ -19,6 +19,7 @@ std::string OsName(uint8_t osId) {
         case '2': return "OS/2";
         case '9': return "OS-9";
         case 'K': return "OS-9/68k";
+        case 'H': return "Human68K";
         case ' ': return "LHARK";
         default: break;
     }
@@ -50,10 +51,20 @@ std::vector<std::string> MemberFacts(const archive::MemberHeader& member) {
     facts.push_back("level " + std::to_string(member.level));
     facts.push_back(OsName(member.osId));
     if (member.hasPermissions) facts.push_back(ModeText(member));
-    if (member.hasOwner) {
-        facts.push_back("owner " + std::to_string(member.userId) + "/" +
-                        std::to_string(member.groupId));
+    std::string owner;
+    if (member.hasOwner) owner = std::to_string(member.userId) + "/" + std::to_string(member.groupId);
+    if (!member.userName.empty() || !member.groupName.empty()) {
+        const std::string names = archive::EscapeForTerminal(member.userName) + "/" +
+                                  archive::EscapeForTerminal(member.groupName);
+        // Names that only repeat the numbers (ids without a name where the archive was made)
+        // are not shown twice.
+        if (owner.empty()) {
+            owner = names;
+        } else if (names != owner) {
+            owner += " (" + names + ")";
+        }
     }
+    if (!owner.empty()) facts.push_back("owner " + owner);
     if (member.msdosAttribute != 0 && member.msdosAttribute != 0x20) {
         char text[32];
         std::snprintf(text, sizeof text, "MS-DOS attribute 0x%02x", member.msdosAttribute);
@@ -68,6 +79,9 @@ std::vector<std::string> MemberFacts(const archive::MemberHeader& member) {
     }
     if (!member.comment.empty()) {
         facts.push_back("comment \"" + archive::EscapeForTerminal(member.comment) + "\"");
+    }
+    if (!member.nameCharset.empty()) {
+        facts.push_back("names in " + member.nameCharset + " (" + member.nameSource + ")");
     }
     return facts;
 }

@@ -1,13 +1,18 @@
 // lzh p ARCHIVE [NAME...]: the data of the members (all, or those the names select) on
 // standard output, one after another, byte for byte; everything else goes to standard error.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "tools/archive/MemberDecoder.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/DecodeProgress.h"
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/Report.h"
+#include "tools/lzh/StandardOutput.h"
 #include "tools/lzh/Terminal.h"
 
 #ifdef _WIN32
@@ -28,25 +33,40 @@ namespace {
 constexpr size_t kOutputBufferSize = 128 * 1024;
 char outputBuffer[kOutputBufferSize];
 
+// The progress line is drawn only while the data goes into a file: on a terminal it would mix
+// with the data, and into a pipe it would draw over whatever reads it (a pager, say).
+bool OutputIsFile() {
+    struct stat info {};
+    return fstat(fileno(stdout), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 int RunPrint(const Request& request, const ToolContext& context) {
     if (request.operands.empty()) return ReportUsage("p", "expects an archive name");
     MemberSelection selection(
         std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
+    DecodeProgress progress(!request.quiet && OutputIsFile());
     MemberLoop loop("p", context);
     int exitCode = kExitOk;
     if (!loop.Open(request.operands[0], exitCode)) return exitCode;
+    progress.Begin(loop.Input(), selection);
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     if (!IsTerminal(1)) std::setvbuf(stdout, outputBuffer, _IOFBF, kOutputBufferSize);
     const archive::SessionProvider provider = loop.Provider();
     bool writeFailed = false;
-    const host::ByteWriter out = [&writeFailed](const uint8_t* data, size_t size) {
-        if (std::fwrite(data, 1, size, stdout) != size) writeFailed = true;
-        return !writeFailed;
-    };
+    int writeErrno = 0;
+    const host::ByteWriter out = progress.Counting(
+        [&writeFailed, &writeErrno](const uint8_t* data, size_t size) {
+            if (std::fwrite(data, 1, size, stdout) != size) {
+                writeFailed = true;
+                writeErrno = errno;
+            }
+            return !writeFailed;
+        },
+        0);
 
     uint64_t failed = 0;
     archive::MemberHeader member;
@@ -58,8 +78,9 @@ int RunPrint(const Request& request, const ToolContext& context) {
         const archive::DecodeResult result = archive::DecodeMember(
             loop.Input(), member, provider, out,
             [] { return std::string("cannot write standard output"); }, options);
+        if (writeFailed || !result.ok) progress.Clear();
         if (writeFailed) {
-            ReportError("p: cannot write standard output");
+            ReportOutputFailure(writeErrno);
             return kExitFailed;
         }
         if (!result.ok) {
@@ -69,8 +90,9 @@ int RunPrint(const Request& request, const ToolContext& context) {
             loop.ReportMember(member, result.problem);
         }
     }
+    progress.Clear();
     if (std::fflush(stdout) != 0) {
-        ReportError("p: cannot write standard output");
+        ReportOutputFailure(errno);
         return kExitFailed;
     }
     if (!loop.Finish()) ++failed;

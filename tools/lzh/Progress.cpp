@@ -29,8 +29,8 @@ std::string FormatBytes(double bytes) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(bool wanted, uint64_t total)
-    : active(wanted && IsTerminal(2)), total(total), start(Clock::now()), lastDraw(start) {}
+ProgressLine::ProgressLine(bool wanted, uint64_t total, Clock::time_point start)
+    : active(wanted && IsTerminal(2)), total(total), start(start), lastDraw(start) {}
 
 ProgressLine::~ProgressLine() { Clear(); }
 

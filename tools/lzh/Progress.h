@@ -14,15 +14,23 @@ namespace lzh {
 
 class ProgressLine {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // wanted: false for -q. total: the bytes the run will handle, 0 when unknown (then no
-    // percentage is shown).
-    ProgressLine(bool wanted, uint64_t total);
+    // percentage is shown). start: when the run began, for the rate and the quiet start.
+    ProgressLine(bool wanted, uint64_t total, Clock::time_point start = Clock::now());
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     // May be called from any thread.
     void Advance(uint64_t bytes);
+    // Counts the bytes without drawing: for threads that leave the drawing to another.
+    void Count(uint64_t bytes) {
+        if (active) done.fetch_add(bytes, std::memory_order_relaxed);
+    }
+    // Whether the line is drawn at all (wanted, and standard error is a terminal).
+    bool Active() const { return active; }
     // Erases the line, so that other output starts on a clean line; the next Advance draws it
     // again.
     void Clear();
@@ -32,7 +40,6 @@ public:
 
 private:
     void Erase();
-    using Clock = std::chrono::steady_clock;
     void Draw(Clock::time_point now);
 
     bool active;

@@ -7,6 +7,7 @@
 #include "tools/archive/OrderedPipeline.h"
 #include "tools/archive/TerminalText.h"
 #include "tools/lzh/Commands.h"
+#include "tools/lzh/DecodeProgress.h"
 #include "tools/lzh/MemberLoop.h"
 #include "tools/lzh/MemberSelection.h"
 #include "tools/lzh/MemberText.h"
@@ -28,10 +29,12 @@ int RunTest(const Request& request, const ToolContext& context) {
     MemberSelection selection(
         std::vector<std::string>(request.operands.begin() + 1, request.operands.end()));
     const size_t workers = WorkerCount(request);
+    DecodeProgress progress(!request.quiet);
     MemberLoop loop("t", context, workers);
     int exitCode = kExitOk;
     if (!loop.Open(request.operands[0], exitCode)) return exitCode;
-    auto discard = [](const uint8_t*, size_t) { return true; };
+    progress.Begin(loop.Input(), selection);
+    const host::ByteWriter discard = [](const uint8_t*, size_t) { return true; };
 
     uint64_t good = 0;
     uint64_t failed = 0;
@@ -40,11 +43,13 @@ int RunTest(const Request& request, const ToolContext& context) {
     archive::MemberHeader member;
     while (!stopped && loop.Next(member)) {
         if (!selection.Selects(member.path)) continue;
-        auto decode = [&loop, &discard, member](size_t worker) {
-            return archive::DecodeMember(loop.Input(), member, loop.Provider(worker), discard);
+        auto decode = [&loop, &discard, &progress, member](size_t worker) {
+            return archive::DecodeMember(loop.Input(), member, loop.Provider(worker),
+                                         progress.Counting(discard, worker));
         };
         auto verdict = [&, member](archive::DecodeResult& result) {
             if (stopped) return;
+            progress.Clear();
             if (result.ok) {
                 ++good;
                 if (!request.quiet) std::printf("OK      %s\n", ShownName(member).c_str());
@@ -65,6 +70,7 @@ int RunTest(const Request& request, const ToolContext& context) {
         }
     }
     if (!stopped) pipeline.Drain();
+    progress.Clear();
     if (stopped) return kExitFailed;
     // A file that is not an archive: its one error, no count of members.
     if (loop.Count() == 0 && loop.Damaged()) {

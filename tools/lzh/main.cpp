@@ -8,10 +8,8 @@
 #include "tools/lzh/CommandLine.h"
 #include "tools/lzh/Commands.h"
 #include "tools/lzh/Report.h"
-
-#ifndef LZH_VERSION
-#define LZH_VERSION "unknown"
-#endif
+#include "tools/lzh/StandardOutput.h"
+#include "tools/lzh/VersionText.h"
 
 namespace {
 
@@ -50,7 +48,8 @@ void PrintHelp(std::FILE* out) {
                  "  --plugin PATH        the plug-in module to load; without it, $LZH_PLUGIN,\n"
                  "                       else the one next to the lzh executable, else\n"
                  "                       ../lib/lzh/ of an installed lzh\n"
-                 "  --version            the version\n"
+                 "  --version            the version, and the plug-in file it would load with\n"
+                 "                       the version that file carries\n"
                  "\nexit status: 0 everything succeeded, 1 a member, file or stream failed,\n"
                  "2 usage error. Errors go to standard error.\n");
 }
@@ -69,9 +68,7 @@ void PrintCommandHelp(const lzh::Command& command) {
                 "  -h, --help        this help\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunTool(int argc, char** argv) {
     lzh::ReportAbnormalEnd();
     lzh::ToolContext context;
     context.executablePath = argc > 0 ? argv[0] : "lzh";
@@ -96,7 +93,8 @@ int main(int argc, char** argv) {
         return lzh::kExitUsage;
     }
     if (line.version) {
-        std::printf("lzh %s\n", LZH_VERSION);
+        context.pluginOption = line.plugin;
+        std::fputs(lzh::VersionText(context).c_str(), stdout);
         return lzh::kExitOk;
     }
     if (command == nullptr) {
@@ -104,5 +102,10 @@ int main(int argc, char** argv) {
         return lzh::kExitUsage;
     }
     context.pluginOption = line.plugin;
+    context.charset = line.request.charset;
     return command->run(line.request, context);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return lzh::CloseStandardOutput(RunTool(argc, argv)); }
