@@ -167,7 +167,6 @@ public:
           anew(request.command == "c"),
           dryRun(request.dryRun),
           moveFiles(request.moveFiles),
-          generic(request.generic),
           context(context),
           how(MethodOf(request)),
           system(SystemOf(request)),
@@ -231,7 +230,6 @@ private:
     bool anew;       // lzh c: the old archive's members are not kept
     bool dryRun;     // n: say what would be added, write nothing
     bool moveFiles;  // lzh m: remove the files stored, once verified
-    bool generic;    // g: members without OS-specific fields
     const ToolContext& context;
     std::vector<archive::SourceEntry> stored;  // the entries written, for moveFiles
     MemberMethod how;
