@@ -416,13 +416,13 @@ TEST(PmarcLharkHeaders, LharkMembersAndPmarcComments) {
         {0, 0x20, "-lh7-", "-lh7-"}, {1, 0x20, "-lh5-", "-lh5-"},
     };
     for (const Case& c : cases) {
-        MemberSpec spec;
-        spec.level = c.level;
-        spec.osId = c.osId;
-        spec.method = c.method;
-        spec.path = "f";
-        spec.data = "x";
-        const auto read = testarchive::ReadAll(testarchive::EncodeArchive({spec}));
+        MemberSpec member;
+        member.level = c.level;
+        member.osId = c.osId;
+        member.method = c.method;
+        member.path = "f";
+        member.data = "x";
+        const auto read = testarchive::ReadAll(testarchive::EncodeArchive({member}));
         ASSERT_EQ(read.members.size(), 1u) << read.error;
         EXPECT_EQ(read.members[0].method, c.shown) << "level " << c.level << " OS " << int(c.osId);
     }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "host/HostObjects.h"
+
 #ifdef _WIN32
 #include "host/WindowsApi.h"
 #else
@@ -15,24 +17,6 @@ namespace archive {
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-void AppendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // The length of the well-formed UTF-8 sequence at text[at], with its value; 0 when none.
 size_t Utf8SequenceAt(const std::string& text, size_t at, uint32_t& value) {
@@ -224,22 +208,11 @@ bool EncodeFromUtf8(const std::string& charset, const std::string& text, std::st
 }
 
 std::string Utf16LeToUtf8(const uint8_t* data, size_t size) {
-    std::string out;
-    const size_t units = size / 2;
-    auto unit = [data](size_t i) { return static_cast<uint32_t>(data[2 * i] | data[2 * i + 1] << 8); };
-    for (size_t i = 0; i < units; ++i) {
-        const uint32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
-            unit(i + 1) <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            out += kReplacement;
-        } else {
-            AppendUtf8(out, c);
-        }
+    std::u16string units(size / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
     }
-    return out;
+    return host::Utf8FromUtf16(units);
 }
 
 std::string Utf8ToUtf16Le(const std::string& text) {
